@@ -1,0 +1,235 @@
+// The process-wide log and the app's flags and data folder.
+#include "platform/log.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tv {
+namespace {
+
+struct SubscriberEntry {
+    int id;
+    Log::Subscriber callback;
+    std::atomic<bool> active{true};
+};
+
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<SubscriberEntry>> subscribers;
+    int nextId = 1;
+    LogLevel consoleLevel = LogLevel::Info;
+    std::mutex consoleMutex;
+};
+
+// Never destroyed, so that code running during static destruction can still log.
+LogState& logState() {
+    static LogState* state = new LogState;
+    return *state;
+}
+
+constexpr int kMaxNesting = 8;
+thread_local int dispatchDepth = 0;
+
+void printToConsole(LogLevel level, std::string_view message, std::string_view stackTrace) {
+    std::string line;
+    line.reserve(message.size() + stackTrace.size() + 16);
+    line += '[';
+    line += logLevelName(level);
+    line += "] ";
+    line += message;
+    line += '\n';
+    if (!stackTrace.empty()) {
+        line += stackTrace;
+        if (stackTrace.back() != '\n') line += '\n';
+    }
+    std::lock_guard lock(logState().consoleMutex);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+// Creates `folder` and its missing parents with mode 0700; returns an error text, empty on success.
+std::string createPrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path prefix;
+    for (const auto& part : folder) {
+        prefix /= part;
+        if (part.empty() || part == prefix.root_path()) continue;
+        if (::mkdir(prefix.c_str(), 0700) == 0) continue;
+        const int err = errno;
+        struct stat st {};
+        if (err == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        if (err == EEXIST) return prefix.string() + " exists and is not a folder";
+        return "cannot create " + prefix.string() + ": " + std::strerror(err);
+    }
+    return {};
+}
+
+struct AppState {
+    std::atomic<bool> developmentBuild{false};
+    std::atomic<bool> editor{false};
+    std::filesystem::path dataFolder;
+};
+
+AppState& appState() {
+    static AppState* state = new AppState;
+    return *state;
+}
+
+} // namespace
+
+std::string_view logLevelName(LogLevel level) {
+    switch (level) {
+    case LogLevel::Debug:
+        return "debug";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
+    }
+    return "unknown";
+}
+
+void Log::debug(std::string_view message) {
+    write(LogLevel::Debug, message);
+}
+void Log::info(std::string_view message) {
+    write(LogLevel::Info, message);
+}
+void Log::warning(std::string_view message) {
+    write(LogLevel::Warning, message);
+}
+void Log::error(std::string_view message) {
+    write(LogLevel::Error, message);
+}
+
+void Log::write(LogLevel level, std::string_view message, std::string_view stackTrace) {
+    LogState& state = logState();
+    std::vector<std::shared_ptr<SubscriberEntry>> snapshot;
+    LogLevel consoleLevel;
+    {
+        std::lock_guard lock(state.mutex);
+        consoleLevel = state.consoleLevel;
+        if (dispatchDepth < kMaxNesting) snapshot = state.subscribers;
+    }
+    if (level >= consoleLevel) printToConsole(level, message, stackTrace);
+    if (snapshot.empty()) return;
+
+    const std::string messageText(message);
+    const std::string traceText(stackTrace);
+    ++dispatchDepth;
+    for (const auto& entry : snapshot) {
+        if (!entry->active.load()) continue;
+        try {
+            entry->callback(messageText, traceText, level);
+        } catch (const std::exception& e) {
+            printToConsole(LogLevel::Error, std::string("log subscriber failed: ") + e.what(), {});
+        } catch (...) {
+            printToConsole(LogLevel::Error, "log subscriber failed", {});
+        }
+    }
+    --dispatchDepth;
+}
+
+int Log::subscribe(Subscriber subscriber) {
+    LogState& state = logState();
+    auto entry = std::make_shared<SubscriberEntry>();
+    entry->callback = std::move(subscriber);
+    std::lock_guard lock(state.mutex);
+    entry->id = state.nextId++;
+    state.subscribers.push_back(entry);
+    return entry->id;
+}
+
+void Log::unsubscribe(int id) {
+    LogState& state = logState();
+    std::lock_guard lock(state.mutex);
+    for (auto it = state.subscribers.begin(); it != state.subscribers.end(); ++it) {
+        if ((*it)->id == id) {
+            (*it)->active.store(false);
+            state.subscribers.erase(it);
+            return;
+        }
+    }
+}
+
+void Log::setConsoleLevel(LogLevel level) {
+    std::lock_guard lock(logState().mutex);
+    logState().consoleLevel = level;
+}
+
+LogLevel Log::consoleLevel() {
+    std::lock_guard lock(logState().mutex);
+    return logState().consoleLevel;
+}
+
+bool AppInfo::developmentBuild() {
+    return appState().developmentBuild.load();
+}
+void AppInfo::setDevelopmentBuild(bool on) {
+    appState().developmentBuild.store(on);
+}
+bool AppInfo::editor() {
+    return appState().editor.load();
+}
+void AppInfo::setEditor(bool on) {
+    appState().editor.store(on);
+}
+const std::filesystem::path& AppInfo::dataFolder() {
+    return appState().dataFolder;
+}
+void AppInfo::setDataFolder(std::filesystem::path folder) {
+    appState().dataFolder = std::move(folder);
+}
+
+std::filesystem::path AppInfo::resolveDataFolder(std::string_view edition,
+                                                 const std::optional<std::filesystem::path>& overrideDir) {
+    std::filesystem::path folder;
+    if (overrideDir) {
+        folder = *overrideDir;
+    } else {
+        std::filesystem::path base;
+        // Relative values are invalid for XDG variables and are ignored.
+        if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+            base = xdg;
+        } else {
+            base = homeFolder() / ".local" / "share";
+        }
+        folder = base / "torvane" / std::string(edition);
+    }
+    if (folder.empty()) {
+        Log::error("data folder: no folder to use (no home folder found); stored data will not be kept");
+        return folder;
+    }
+    if (std::string err = createPrivateFolders(folder); !err.empty()) {
+        Log::error("data folder: " + err + "; stored data will not be kept");
+    }
+    return folder;
+}
+
+std::string localTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    const size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return std::string(text, n);
+}
+
+} // namespace tv
