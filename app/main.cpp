@@ -1,0 +1,2 @@
+// Entry point of the torvane executable.
+int main() { return 0; }

@@ -1,0 +1,230 @@
+// The engine: owns the loaded scenes and their objects, runs the frame as a fixed list of named phases,
+// keeps time, the task scheduler and engine routines, the input state, and talks to the devices that
+// the backends implement. Backends and the app use this header; the game sees platform/ only.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/tasks.h"
+
+namespace tv {
+
+/// Input as the backend saw it for one frame.
+struct InputState {
+    std::vector<Touch> touches;
+    bool touchSupported = false;
+    Vec2 mousePosition{0, 0};
+    Vec2 mouseDelta{0, 0};
+    std::array<bool, 3> mouseDown{};
+    std::array<bool, 3> mouseHeld{};
+    std::array<bool, 3> mouseUp{};
+    std::set<std::string> keysDown;
+};
+
+/// Draws the scene; the window's OpenGL renderer or an offscreen one.
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    /// Draws every camera of the engine's scenes into the screen (or their target textures).
+    virtual void render(class Engine& engine) = 0;
+    /// The last drawn frame as RGB rows bottom to top (nullptr if none).
+    virtual std::shared_ptr<Texture2D> readPixels() = 0;
+};
+
+/// Plays audio sources, one channel per source.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    virtual void play(std::uint64_t channel, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) = 0;
+    virtual void stop(std::uint64_t channel) = 0;
+    virtual void setVolume(std::uint64_t channel, float volume) = 0;
+};
+
+/// The desktop's services: URL opener and clipboard.
+class SystemDevice {
+public:
+    virtual ~SystemDevice() = default;
+    /// Opens a web address in the browser; false if it could not be handed over.
+    virtual bool openURL(const std::string& url) = 0;
+    virtual void setClipboard(const std::string& text) = 0;
+};
+
+/// Names of the frame's phases, in order.
+enum class Phase { Events, Input, Update, Tasks, Routines, LateUpdate, Render, EndOfFrame, Destroy, Count };
+const char* phaseName(Phase p);
+
+class TaskRunner;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine in use (the last one made that is still alive).
+    static Engine& current();
+    static Engine* currentOrNull();
+
+    void setRenderDevice(RenderDevice* d) { render_ = d; }
+    RenderDevice* renderDevice() const { return render_; }
+    void setAudioDevice(AudioDevice* d) { audio_ = d; }
+    AudioDevice* audioDevice() const { return audio_; }
+    void setSystemDevice(SystemDevice* d) { system_ = d; }
+    SystemDevice* systemDevice() const { return system_; }
+
+    void setScreenSize(int w, int h) {
+        screenW_ = w;
+        screenH_ = h;
+    }
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+
+    /// Builds a registered scene at once, replacing the loaded one (for start-up and tests).
+    void loadSceneNow(const std::string& name);
+    /// Runs one frame of `dt` seconds (unscaled) with the given input.
+    void frame(float dt, const InputState& input);
+    /// Sends the pause notification (true: going to the background, false: back).
+    void pause(bool paused);
+    /// Sends the quit notification and destroys every object. The engine can't run frames afterwards.
+    void quit();
+    bool quitting() const { return quitting_; }
+
+    /// Seconds each phase took in the last frame.
+    const std::array<double, static_cast<size_t>(Phase::Count)>& profile() const { return profile_; }
+
+    // --- state read by the platform's operations -------------------------------------------------
+    const InputState& input() const { return input_; }
+    float deltaTime() const { return deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    double time() const { return time_; }
+    double realtime() const { return realtime_; }
+    float timeSinceLevelLoad() const { return static_cast<float>(time_ - levelLoadTime_); }
+    int frameCount() const { return frameCount_; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    int targetFrameRate() const { return targetFrameRate_; }
+    void setTargetFrameRate(int f) { targetFrameRate_ = f; }
+    int vSyncCount() const { return vSyncCount_; }
+    void setVSyncCount(int v) { vSyncCount_ = v; }
+    Phase phase() const { return phase_; }
+
+    // --- objects ---------------------------------------------------------------------------------
+    GameObject& createObject(std::string name);
+    void destroyObject(GameObject* obj);
+    void destroyComponent(Component* c);
+    GameObject& instantiate(const GameObject& original, Transform* parent);
+    void dontDestroyOnLoad(GameObject& obj);
+    /// Every live object in load order (objects kept across loads included).
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    void forEachComponent(bool includeInactive, const std::function<bool(Component&)>& fn);
+    /// Called by GameObject::attach and setActive.
+    void componentAdded(Component& c);
+    void activeChanged(GameObject& obj, bool wasActiveInHierarchy);
+    void componentEnabledChanged(Component& c);
+
+    void registerScene(const std::string& name, std::function<void()> builder);
+    void requestScene(const std::string& name);
+    const std::string& activeSceneName() const { return sceneName_; }
+    bool hasScene(const std::string& name) const { return scenes_.count(name) != 0; }
+
+    TaskRunner& scheduler() { return *scheduler_; }
+    TaskRunner& routines() { return *routines_; }
+    /// Is the task or routine with this id alive?
+    bool taskRunning(std::uint64_t id) const;
+    void killTask(std::uint64_t id);
+
+    /// Identifies this engine instance (singleton caches reset when it changes).
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    void wake(GameObject& obj);
+    void disableSubtree(GameObject& obj);
+    void destroyNow(GameObject* obj);
+    void destroyComponentNow(Component* c);
+    void runDeferredDestruction();
+    void unloadScene();
+    std::vector<Component*> runList();
+
+    RenderDevice* render_ = nullptr;
+    AudioDevice* audio_ = nullptr;
+    SystemDevice* system_ = nullptr;
+    int screenW_ = 768, screenH_ = 1024;
+
+    InputState input_;
+    float deltaTime_ = 0, unscaledDeltaTime_ = 0;
+    double time_ = 0, realtime_ = 0, levelLoadTime_ = 0;
+    int frameCount_ = 0;
+    float timeScale_ = 1;
+    int targetFrameRate_ = 60;
+    int vSyncCount_ = 0;
+    Phase phase_ = Phase::Events;
+    bool quitting_ = false;
+    std::array<double, static_cast<size_t>(Phase::Count)> profile_{};
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> pendingObjects_;
+    std::vector<Component*> pendingComponents_;
+    std::uint64_t nextLoadOrder_ = 1;
+    int building_ = 0;
+    int sceneId_ = 0;
+    std::string sceneName_;
+    std::string requestedScene_;
+    std::map<std::string, std::function<void()>> scenes_;
+
+    std::unique_ptr<TaskRunner> scheduler_;
+    std::unique_ptr<TaskRunner> routines_;
+    std::uint64_t generation_;
+    Engine* previous_ = nullptr;
+};
+
+/// Runs stepwise tasks: the scheduler (optional owner) and the routine runner (a host component).
+class TaskRunner {
+public:
+    explicit TaskRunner(bool hosted) : hosted_(hosted) {}
+    ~TaskRunner();
+    /// Starts a task and runs its first step at once.
+    TaskHandle start(Task task, Component* owner, std::string invokeName = {});
+    /// Resumes every task whose wait is over. `endOfFrame` resumes the end-of-frame waits only.
+    void step(bool endOfFrame);
+    bool running(std::uint64_t id) const;
+    void kill(std::uint64_t id);
+    /// Kills every task hosted by (or owned by) this component.
+    void killOwnedBy(const Component* c);
+    /// Kills invocations of `name` (all invocations when empty) hosted by `c`.
+    void killInvokes(const Component* c, const std::string& name);
+    bool invoking(const Component* c, const std::string& name) const;
+    int count() const;
+    void clear();
+
+private:
+    struct Entry {
+        std::uint64_t id;
+        Task::Handle handle;
+        Ref<Component> owner;
+        const Component* ownerRaw;
+        bool hasOwner;
+        bool killed = false;
+        bool running = false;
+        std::string invokeName;
+    };
+    bool ready(const Entry& e, bool endOfFrame) const;
+    void resume(Entry& e);
+    void sweep();
+    bool hosted_;
+    std::vector<std::unique_ptr<Entry>> entries_;
+};
+
+} // namespace tv

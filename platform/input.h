@@ -1,0 +1,50 @@
+// Touch, mouse and key input as it stands in the current frame, and the screen size.
+// Screen positions are pixels with the origin at the bottom-left corner, y up.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace tv {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    TouchPhase phase = TouchPhase::Began;
+    Vec2 position{0, 0};
+    Vec2 deltaPosition{0, 0};
+};
+
+class Input {
+public:
+    /// Touches on the screen this frame, in the order they began (the last has the highest index).
+    static int touchCount();
+    static Touch touch(int index);
+    /// The device has a touch screen that has reported touches.
+    static bool touchSupported();
+
+    static Vec2 mousePosition();
+    /// Mouse motion this frame in pixels.
+    static Vec2 mouseDelta();
+    /// Button 0 is the left button. Went down / is held / went up this frame.
+    static bool mouseButtonDown(int button);
+    static bool mouseButton(int button);
+    static bool mouseButtonUp(int button);
+
+    /// Key went down this frame. Names: "A".."Z", "0".."9", "Escape", "Space", "Return", "Left",
+    /// "Right", "Up", "Down", "Tab", "Backspace", "F1".."F12".
+    static bool keyDown(std::string_view name);
+};
+
+class Screen {
+public:
+    /// Size of the drawing area in pixels.
+    static int width();
+    static int height();
+};
+
+} // namespace tv
