@@ -1,0 +1,38 @@
+// What the main scene's builders share while they build: the objects one builder makes and another
+// places things on or under.
+#pragma once
+
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "scene/Scenes.h"
+
+namespace torvane {
+
+struct SceneContext {
+    SceneOptions options;
+    tv::GameObject* managerObject = nullptr; ///< carries MyGameManager, MyInput, MySound, MyCommon, MyAppSpecific
+    tv::GameObject* canvas = nullptr;        ///< the UI root (Canvas, 768 x 1024 reference)
+    tv::GameObject* mainCamera = nullptr;
+    tv::GameObject* uiCamera = nullptr;
+    tv::GameObject* directionalLight = nullptr;
+    tv::GameObject* directionalLightUI = nullptr;
+    // The five screens and their panels (each panel object carries MyAnimate).
+    tv::GameObject* uiIntro = nullptr;
+    tv::GameObject* uiPlaying = nullptr;
+    tv::GameObject* uiGameOver = nullptr;
+    tv::GameObject* uiCustomize = nullptr;
+    tv::GameObject* uiRate = nullptr;
+    tv::GameObject* uiPreloading = nullptr;
+    struct Panels {
+        tv::GameObject* top = nullptr;
+        tv::GameObject* bottom = nullptr;
+        tv::GameObject* left = nullptr;
+        tv::GameObject* right = nullptr;
+    };
+    Panels intro, playing, gameOver, customize, rate;
+    /// Shared fonts of the theme.
+    std::shared_ptr<tv::Font> font;
+    std::shared_ptr<tv::Font> fontBold;
+};
+
+} // namespace torvane
