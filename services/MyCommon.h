@@ -1,0 +1,77 @@
+// The facade through which the game talks to platform services: the leaderboard, score sharing, the
+// store page and social links, and the debug log gate they all use.
+#pragma once
+
+#include <string>
+
+#include "platform/scene.h"
+#include "platform/tasks.h"
+
+class MyGameManager;
+class MyAppSpecific;
+
+class MyCommon : public tv::Component {
+public:
+    MyCommon();
+
+    /// Debug log gate, set in the scene; debug lines are written only with it set in a development build.
+    bool myShouldShowDebugMessages = false;
+    /// The game manager singleton, taken when the component is created.
+    tv::Ref<MyGameManager> myGameManager;
+
+    // Leaderboard.
+    /// Reports a score to the edition's leaderboard; dropped with a debug line while signed out.
+    void MyGameCenter_ReportScore(int score);
+    /// Shows the leaderboard screen, signing in first if needed (a tap while signed out only signs in).
+    void MyButtonAction_Leaderboard();
+    /// True when `myShouldShowDebugMessages` is set and the build is a development build.
+    bool MyShouldShowDebugMessage() const;
+
+    // Sharing.
+    /// Captures the screen at the end of the next frame and shares it with the boast text.
+    void MyShare_Score(int score);
+    /// The share routine: capture, write the PNG into the data folder, send the share request.
+    tv::Task ShareScreenshot_Android(int score);
+
+    // Rating and social links.
+    /// Opens the store page.
+    void MyRate();
+    /// Opens the maker's Facebook page (app link, then the web page as the fallback).
+    void MyOpenFacebook();
+    /// Opens the maker's Twitter account (app link, then the web page as the fallback).
+    void MyOpenTwitter();
+
+    // Values of the links.
+    static constexpr const char* kStoreHost = "play.google.com";
+    static constexpr const char* kFacebookPageNumber = "1543807589175409";
+    static constexpr const char* kFacebookWebPage = "https://www.facebook.com/torvanegames";
+    static constexpr const char* kTwitterAccount = "torvanegames";
+    static constexpr const char* kTwitterWebPage = "https://twitter.com/torvanegames";
+
+    /// State for the driver's report and tests.
+    bool isProcessingNow() const { return isProcessing; }
+    /// The store page link (also in the share text).
+    std::string storeLink() const { return MyAppURL(); }
+    /// The share text for a score.
+    std::string shareText(int score) const;
+
+protected:
+    void awake() override;
+    void start() override;
+
+private:
+    void MyGameCenter_Authenticate();
+    void MyGameCenter_ProcessAuthentication(bool success);
+    void MyDebugLog(const std::string& text) const;
+
+    tv::Task MyShare_TakeSnapshot(int width, int height, int score);
+    void MyShareImage_Android(int score);
+
+    std::string MyAppURL() const;
+    void MyOpenSocial(const std::string& appLink, const std::string& webPage);
+
+    /// The identifiers on the game manager's scene object, taken when the component is created.
+    tv::Ref<MyAppSpecific> myAppSpecific;
+    /// A capture is under way.
+    bool isProcessing = false;
+};
