@@ -82,6 +82,7 @@ std::string createPrivateFolders(const std::filesystem::path& folder) {
 struct AppState {
     std::atomic<bool> developmentBuild{false};
     std::atomic<bool> editor{false};
+    std::atomic<bool> debugMessages{false};
     std::filesystem::path dataFolder;
 };
 
@@ -190,6 +191,12 @@ bool AppInfo::editor() {
 }
 void AppInfo::setEditor(bool on) {
     appState().editor.store(on);
+}
+bool AppInfo::debugMessages() {
+    return appState().debugMessages.load();
+}
+void AppInfo::setDebugMessages(bool on) {
+    appState().debugMessages.store(on);
 }
 const std::filesystem::path& AppInfo::dataFolder() {
     return appState().dataFolder;

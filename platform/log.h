@@ -56,6 +56,10 @@ public:
     /// Running inside an editor rather than as the shipped app. Default false.
     static bool editor();
     static void setEditor(bool on);
+    /// Debug messages asked for at start (the driver's --debug-messages); the game's debug-message gate
+    /// reads it. Default false.
+    static bool debugMessages();
+    static void setDebugMessages(bool on);
 
     /// The edition's data folder (settings store, leaderboard, screenshots, debug log). Empty until set.
     /// The reference stays valid for the life of the process; its value changes with setDataFolder.
