@@ -1,0 +1,93 @@
+// Sharing on the desktop: files go into the data folder only; the share request puts the text on the
+// clipboard and logs where the picture is.
+#include "platform/share.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "engine/Engine.h"
+#include "platform/log.h"
+
+namespace tv::share {
+
+namespace {
+
+struct RunState {
+    std::uint64_t generation = 0;
+    std::optional<Request> last;
+};
+
+RunState& run() {
+    static RunState s;
+    auto* e = Engine::currentOrNull();
+    const std::uint64_t g = e ? e->generation() : 0;
+    if (s.generation != g) {
+        s = RunState{};
+        s.generation = g;
+    }
+    return s;
+}
+
+bool plainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path writeDataFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+    namespace fs = std::filesystem;
+    if (!plainFileName(fileName)) {
+        Log::error("Share: refused to write \"" + fileName + "\": not a plain file name");
+        return {};
+    }
+    const fs::path& folder = AppInfo::dataFolder();
+    if (folder.empty()) {
+        Log::error("Share: no data folder to write " + fileName + " into");
+        return {};
+    }
+    const fs::path target = folder / fileName;
+    // Written beside the target and renamed over it, so a reader never sees half a file.
+    const fs::path temp = folder / ("." + fileName + ".part");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            Log::error("Share: could not write " + target.string());
+            return {};
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        Log::error("Share: could not write " + target.string() + ": " + ec.message());
+        return {};
+    }
+    return target;
+}
+
+void send(const Request& request) {
+    auto* e = Engine::currentOrNull();
+    SystemDevice* system = e ? e->systemDevice() : nullptr;
+    const std::string where =
+        request.file.empty() ? std::string() : " The picture is at " + request.file.string();
+    if (system) {
+        system->setClipboard(request.text);
+        Log::info("Share: the message is on the clipboard." + where);
+    } else {
+        Log::info("Share: \"" + request.text + "\"." + where);
+    }
+    run().last = request;
+}
+
+std::optional<Request> lastRequest() {
+    return run().last;
+}
+
+} // namespace tv::share

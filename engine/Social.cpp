@@ -1,0 +1,251 @@
+// The desktop's leaderboards: each board keeps every user's best score in an SQLite file in the data
+// folder; completions are delivered in a later frame by the task scheduler.
+#include "platform/social.h"
+
+#include <cstdlib>
+#include <memory>
+#include <sqlite3.h>
+
+#include "engine/Engine.h"
+#include "platform/log.h"
+#include "platform/tasks.h"
+
+namespace tv::social {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+constexpr const char* kFileName = "leaderboard.db";
+
+struct Connection {
+    sqlite3* db = nullptr;
+    ~Connection() {
+        if (db) sqlite3_close_v2(db);
+    }
+};
+
+/// What lasts for one app run (one engine): the sign-in, the screen, and the leaderboard kept in memory
+/// when there is no data folder.
+struct RunState {
+    std::uint64_t generation = 0;
+    bool authenticated = false;
+    int shows = 0;
+    std::function<void(const std::string&)> screen;
+    std::unique_ptr<Connection> memory;
+};
+
+RunState& run() {
+    static RunState s;
+    auto* e = Engine::currentOrNull();
+    const std::uint64_t g = e ? e->generation() : 0;
+    if (s.generation != g) {
+        s = RunState{};
+        s.generation = g;
+    }
+    return s;
+}
+
+std::string& idOverride() {
+    static std::string id;
+    return id;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return rc_ == SQLITE_OK; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_;
+};
+
+bool prepareSchema(sqlite3* db) {
+    const char* sql =
+        "CREATE TABLE IF NOT EXISTS scores ("
+        " board TEXT NOT NULL, user TEXT NOT NULL, value INTEGER NOT NULL, date INTEGER NOT NULL,"
+        " PRIMARY KEY (board, user))";
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void logFailure(const char* what, sqlite3* db) {
+    const auto& folder = AppInfo::dataFolder();
+    std::string where = folder.empty() ? std::string("memory") : (folder / kFileName).string();
+    Log::error(std::string("Leaderboard: could not ") + what + " (" + where +
+               "): " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+/// Runs `fn` on the leaderboard database: the file in the data folder (opened for this call only, so
+/// every change is on disk when it returns), or the run's memory database when there is no data folder.
+template <class Fn> bool withDatabase(Fn&& fn) {
+    const auto& folder = AppInfo::dataFolder();
+    if (folder.empty()) {
+        auto& state = run();
+        if (!state.memory) {
+            auto c = std::make_unique<Connection>();
+            if (sqlite3_open_v2(":memory:", &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+                    SQLITE_OK ||
+                !prepareSchema(c->db)) {
+                logFailure("open", c->db);
+                return false;
+            }
+            state.memory = std::move(c);
+        }
+        return fn(state.memory->db);
+    }
+    Connection c;
+    const std::string file = (folder / kFileName).string();
+    if (sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        logFailure("open", c.db);
+        return false;
+    }
+    sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+    if (!prepareSchema(c.db)) {
+        logFailure("open", c.db);
+        return false;
+    }
+    return fn(c.db);
+}
+
+bool storeBest(const std::string& board, const std::string& user, std::int64_t value, std::time_t date) {
+    return withDatabase([&](sqlite3* db) {
+        Statement st(db,
+                     "INSERT INTO scores (board, user, value, date) VALUES (?1, ?2, ?3, ?4)"
+                     " ON CONFLICT (board, user) DO UPDATE SET value = excluded.value, date = excluded.date"
+                     " WHERE excluded.value > scores.value");
+        if (!st.ok()) {
+            logFailure("write a score", db);
+            return false;
+        }
+        sqlite3_bind_text(st.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.get(), 2, user.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.get(), 3, value);
+        sqlite3_bind_int64(st.get(), 4, static_cast<sqlite3_int64>(date));
+        if (sqlite3_step(st.get()) != SQLITE_DONE) {
+            logFailure("write a score", db);
+            return false;
+        }
+        return true;
+    });
+}
+
+Task deliver(std::function<void()> fn) {
+    co_await nextFrame();
+    fn();
+}
+
+/// Runs `fn` on the main thread in a later frame; dropped (logged) when no engine runs.
+void later(std::function<void()> fn) {
+    if (!Engine::currentOrNull()) {
+        Log::warning("Leaderboard: no engine runs; a completion was dropped");
+        return;
+    }
+    tasks::run(deliver(std::move(fn)));
+}
+
+} // namespace
+
+std::string Score::dateText() const {
+    std::tm local{};
+    localtime_r(&date, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    return buf;
+}
+
+bool LocalUser::authenticated() {
+    return run().authenticated;
+}
+
+std::string LocalUser::id() {
+    if (!idOverride().empty()) return idOverride();
+    const char* user = std::getenv("USER");
+    return (user && *user) ? std::string(user) : std::string("Player");
+}
+
+void LocalUser::setId(std::string id) {
+    idOverride() = std::move(id);
+}
+
+void LocalUser::authenticate(std::function<void(bool)> done) {
+    later([done = std::move(done)] {
+        run().authenticated = true;
+        if (done) done(true);
+    });
+}
+
+void reportScore(std::int64_t score, const std::string& board, std::function<void(bool)> done) {
+    bool ok = false;
+    if (!run().authenticated)
+        Log::info("Leaderboard: a score was not reported: the local user is not signed in");
+    else if (board.empty())
+        Log::warning("Leaderboard: a score was not reported: no leaderboard id");
+    else
+        ok = storeBest(board, LocalUser::id(), score, std::time(nullptr));
+    later([done = std::move(done), ok] {
+        if (done) done(ok);
+    });
+}
+
+std::vector<Score> scoresNow(const std::string& board) {
+    std::vector<Score> out;
+    withDatabase([&](sqlite3* db) {
+        Statement st(db, "SELECT user, value, date FROM scores WHERE board = ?1"
+                         " ORDER BY value DESC, date ASC, user ASC");
+        if (!st.ok()) {
+            logFailure("read the scores", db);
+            return false;
+        }
+        sqlite3_bind_text(st.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            Score s;
+            auto* user = sqlite3_column_text(st.get(), 0);
+            s.userId = user ? reinterpret_cast<const char*>(user) : "";
+            s.value = sqlite3_column_int64(st.get(), 1);
+            s.formattedValue = std::to_string(s.value);
+            s.date = static_cast<std::time_t>(sqlite3_column_int64(st.get(), 2));
+            out.push_back(std::move(s));
+        }
+        if (rc != SQLITE_DONE) {
+            logFailure("read the scores", db);
+            out.clear();
+            return false;
+        }
+        return true;
+    });
+    return out;
+}
+
+void loadScores(const std::string& board, std::function<void(std::vector<Score>)> done) {
+    auto scores = scoresNow(board);
+    later([done = std::move(done), scores = std::move(scores)]() mutable {
+        if (done) done(std::move(scores));
+    });
+}
+
+void showLeaderboardUI(const std::string& board) {
+    auto& state = run();
+    ++state.shows;
+    if (state.screen) {
+        auto show = state.screen; // the screen may replace itself while it opens
+        show(board);
+    } else {
+        Log::info("Leaderboard: no leaderboard screen to show " + board);
+    }
+}
+
+void setLeaderboardScreen(std::function<void(const std::string&)> show) {
+    run().screen = std::move(show);
+}
+
+int leaderboardShowCount() {
+    return run().shows;
+}
+
+} // namespace tv::social
