@@ -1,0 +1,246 @@
+// The stage: the simulated spinner (spin dynamics, RPM gauge, spin count and readouts, LED cycle), its
+// share of a round (lead-in, countdown, score, diamonds), the flip and tuning controls, the spinner
+// sound, the catalogue of shapes, colours and spinner descriptions, and the stored designs.
+//
+// The implementation is split by responsibility: MyCube.cpp (frame step, start-up, rounds),
+// MyCubeControls.cpp, MyCubeSound.cpp, and in catalogue/: MyCubeCatalogue.cpp, MyCubeStorage.cpp,
+// MyCubeStyling.cpp.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/MySpinner_Color.h"
+#include "catalogue/MySpinner_Properties.h"
+#include "catalogue/MySpinner_Shape.h"
+#include "game/MyGameManager.h"
+#include "game/MyInput.h"
+#include "game/Singleton.h"
+#include "platform/math.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/tasks.h"
+#include "platform/ui.h"
+
+class MyAnimations;
+class MyPlayerManager;
+class MyHorizontalScrollSnap;
+class MySpinner;
+
+/// The edition: which spinner list the stage offers and whether diamonds are awarded.
+enum class MyApp { TorvanePro = 0, TorvaneDesigner = 1 };
+
+class MyCube : public Singleton<MyCube> {
+public:
+    /// The stage's own status: whether swipes drive the spinner and spins count as score.
+    enum class MyGameStatus { NotPlaying = 0, Playing = 1 };
+    /// The designer's open page.
+    enum class MyCustomizeType { None = 0, Shape = 1, Color1 = 2, Color2 = 3, Color3 = 4 };
+
+    /// Frame time at the requested 60 frames per second; speeds are kept in degrees per this time.
+    static constexpr float kReferenceFrameTime = 0.016666668f;
+    /// Settings key of the stored spinner list.
+    static constexpr const char* kCustomSpinnerPropertiesKey = "Custom Spinner Properties";
+
+    MyCube();
+
+    // --- edition and status ----------------------------------------------------------------------
+    MyApp myApp = MyApp::TorvanePro;
+    MyGameStatus myGameStatus = MyGameStatus::NotPlaying;
+
+    // --- spin dynamics ---------------------------------------------------------------------------
+    /// Signed speed in degrees per 1/60 s about the spinner's own z axis.
+    float myRotationSpeed = 0;
+    /// Maximum of the rig shown, in RPM; recomputed from the rig at the start of every frame step.
+    float myMaxSpeed = 625;
+    /// Seconds in which drag stops a flick made at the swipe limit (15 to 30 by the drag control).
+    float mySecondsToDecelerate = 20;
+    /// Speed lost per second, in degrees per 1/60 s per second.
+    float myDrag = 0;
+    /// Latest RPM samples, oldest first, at most 15.
+    std::vector<float> myRPMValues;
+    /// Mean of myRPMValues after the latest sample.
+    float myRPM = 0;
+    /// Revolutions turned, with fraction.
+    float mySpinCounter = 0;
+    /// Tuning stopwatch in seconds, and whether it runs.
+    float myTimer = 0;
+    bool myTimerShouldCount = false;
+
+    tv::Ref<tv::Text> myText_RPM, myText_Spins, myText_Time;
+    tv::Ref<tv::GameObject> myRPM_Needle;
+    /// The object that the speed turns.
+    tv::Ref<tv::GameObject> mySpinner;
+    /// The object the rigs follow; the turned object (or one that turns with it).
+    tv::Ref<tv::GameObject> mySpinnerContainer;
+    /// Rig of the spinner now shown; supplies the number of lobes.
+    tv::Ref<MySpinner> mySpinnerForReal_Spinner;
+
+    tv::Color myColor_LED_Red, myColor_LED_White, myColor_LED_Blue;
+    tv::Color myColor_LED_Trail_Red, myColor_LED_Trail_White, myColor_LED_Trail_Blue;
+    std::shared_ptr<tv::Material> myMaterial_LED_Red, myMaterial_LED_White, myMaterial_LED_Blue;
+    std::shared_ptr<tv::Material> myMaterial_LED_Trail_Red, myMaterial_LED_Trail_White, myMaterial_LED_Trail_Blue;
+    /// Seconds into the LED cycle, always below 0.75.
+    float pingPongColor = 0;
+    std::shared_ptr<tv::Material> myMaterial_Diamond, myMaterial_DiamondHit;
+
+    tv::Ref<MyGameManager> myGameManager;
+    tv::Ref<MyInput> myInput;
+
+    // --- rounds ----------------------------------------------------------------------------------
+    /// Seconds left in the round.
+    float myTimeValue = 30;
+    /// Countdown of the lead-in, and of the start sound's wait.
+    float myTimeBeforeStart = 0;
+    tv::Ref<tv::GameObject> myTimeObject;
+    tv::Ref<tv::GameObject> myDiamondScore;
+    tv::Ref<tv::GameObject> myButton_Customize;
+    tv::Ref<tv::GameObject> myCustomizeUI_Shape, myCustomizeUI_Color;
+    tv::Ref<MyAnimations> myAnimations_CustomizeUI_Shape, myAnimations_CustomizeUI_Color;
+    tv::Ref<tv::GameObject> myScrollObject, myScrollObject_Shape, myScrollObject_Color;
+    tv::Ref<MyPlayerManager> myPlayerManager, myPlayerManager_Shape, myPlayerManager_Color;
+    tv::Ref<MyHorizontalScrollSnap> myScrollSnapScript, myScrollSnapScript_Shape, myScrollSnapScript_Color;
+    /// The choice template of the carousels and the colour swatch of the colour carousel.
+    tv::Ref<tv::GameObject> myBall_Choice, myColorObject;
+
+    // --- flip and slider controls ----------------------------------------------------------------
+    float mySliderPosition = 0;
+    tv::Ref<tv::GameObject> myRotatingParent;
+    tv::Ref<tv::GameObject> myFlipContainer;
+    bool myIsFlipped = false;
+    bool myIsFlipping = false;
+    bool myIsFlippedAtStart = false;
+    bool myFlipHalfWay = false;
+    float myHiddenFlipTime = 0;
+    float myHiddenFlipSlider = 0;
+    /// The player sees the spinner from its back: a swipe drives it the other way.
+    bool myIAmReallyFlipped = false;
+
+    // --- sound -----------------------------------------------------------------------------------
+    /// The running sound has been started and not stopped since.
+    bool myAudioIsPlaying = false;
+    tv::TaskHandle myTask_StartSpinnerSound;
+
+    // --- catalogue -------------------------------------------------------------------------------
+    std::vector<tv::Ref<MySpinner_Color>> mySpinner_Colors;
+    std::vector<tv::Ref<MySpinner_Shape>> mySpinner_Shapes;
+    tv::Ref<MySpinner_Shape> mySpinner_Shape_None;
+    /// The spinner list the main carousel offers; absent only after MyResetData.
+    std::optional<std::vector<MySpinner_Properties>> mySpinnerProperties_Custom{std::in_place};
+    /// One black description per shape, offered by the shape carousel.
+    std::vector<MySpinner_Properties> mySpinnerProperties_Shapes;
+    /// The design in progress.
+    MySpinner_Properties myTempCustomSpinnerProperties;
+
+    std::shared_ptr<tv::Material> myMaterial_Black, myMaterial_White, myMaterial_Red, myMaterial_Orange,
+        myMaterial_Yellow, myMaterial_Green, myMaterial_Blue, myMaterial_Purple, myMaterial_Pink, myMaterial_Rainbow,
+        myMaterial_Gold, myMaterial_Steel, myMaterial_Aluminum, myMaterial_Silver, myMaterial_Chrome, myMaterial_Wood,
+        myMaterial_Glow_Rainbow, myMaterial_Glow_White, myMaterial_Glow_Red, myMaterial_Glow_Orange,
+        myMaterial_Glow_Yellow, myMaterial_Glow_Green, myMaterial_Glow_Blue, myMaterial_Glow_Purple,
+        myMaterial_Glow_Pink;
+
+    tv::Ref<tv::GameObject> mySpinner_None, mySpinner_Standard, mySpinner_Shuriken, mySpinner_Gear, mySpinner_Wheel,
+        mySpinner_Bat, mySpinner_Duo, mySpinner_Tri_1, mySpinner_Tri_2, mySpinner_Tri_3, mySpinner_LED;
+
+    // --- customisation ---------------------------------------------------------------------------
+    MyCustomizeType myCustomizeType = MyCustomizeType::None;
+    /// Index in the spinner list of the slot on the big spinner.
+    int myCurrentCustomSpinner = 0;
+    /// Index of the last focused slot that was not empty.
+    int myPreviousCurrentCustomSpinner = 0;
+    /// Stands for the big spinner in styling calls.
+    tv::Ref<tv::GameObject> mySpinnerForReal;
+    tv::Ref<tv::GameObject> myBG;
+    tv::Ref<tv::GameObject> myButton_Customize_Shape, myButton_Customize_Color1, myButton_Customize_Color2,
+        myButton_Customize_Color3;
+
+    // --- spin dynamics (MyCube.cpp) ----------------------------------------------------------------
+    /// Turns the recognizer's swipe into speed; called by the frame step.
+    void MyUpdateRotationFromInput();
+    /// Adds a sample of the current speed to the RPM window and returns the new mean.
+    float MyRPM();
+    /// The speed, spins and time readouts.
+    void MyUpdateTexts();
+    /// Gives the six LED materials the colours of the current phase and advances the cycle.
+    void MyUpdateLEDColors();
+
+    // --- rounds (MyCube.cpp) ---------------------------------------------------------------------
+    void Handle_MyDelegate_GameStatusChanged(::MyGameStatus status);
+    /// Always false: the directions screen is never shown before a round.
+    bool Handle_MyDelegate_ShouldShowDirectionsAfterIntro();
+    /// Does nothing: the stage reads the recognizer's swipe state directly each frame.
+    void Handle_MyDelegate_HandleInput(MyInput* input, MyLocation location);
+    /// The half-second lead-in of a round.
+    tv::Task _MyStartGame();
+
+    // --- flip and slider controls (MyCubeControls.cpp) --------------------------------------------
+    void MySliderAction(float value);
+    void MySliderAction_Drag(float value);
+    void MySliderAction_MaxRPM(float value);
+    void MyCheckIfIAmFlipped();
+    void MyButtonAction_Flip();
+    void MyButtonAction_MaxSpeed();
+    void MyButtonAction_ResetSpins();
+    void MyUpdateVerticalPosition();
+    /// Flip state and the running flip animation (frame step).
+    void MyUpdateFlip();
+
+    // --- sound (MyCubeSound.cpp) -----------------------------------------------------------------
+    void MySetVolumeForRPM();
+    void MyStopSound();
+    tv::Task _MyStartSpinnerSound();
+
+    // --- catalogue (catalogue/MyCubeCatalogue.cpp) ------------------------------------------------
+    void MyCreateSpinnerLists();
+    void MyAddShapes();
+    void MyAddSpinnerColor(const std::string& name, std::shared_ptr<tv::Material> material,
+                           MySpinner_Color::MyType type);
+    void MyAddSpinnerShape(const std::string& name, tv::GameObject* spinner);
+    MySpinner_Properties MyNewSpinnerProperty(const std::string& name, const std::string& shape,
+                                              const std::string& thumb, const std::string& main,
+                                              const std::string& weights, bool led);
+    void MyAddSpinnerProperty(std::vector<MySpinner_Properties>& theList, const std::string& name,
+                              const std::string& shape, const std::string& main);
+    void MyAddSpinnerProperty(std::vector<MySpinner_Properties>& theList, const std::string& name,
+                              const std::string& shape, const std::string& main, const std::string& weights);
+    void MyAddSpinnerProperty(std::vector<MySpinner_Properties>& theList, const std::string& name,
+                              const std::string& shape, const std::string& thumb, const std::string& main,
+                              const std::string& weights);
+    void MyAddSpinnerProperty(std::vector<MySpinner_Properties>& theList, const std::string& name,
+                              const std::string& shape, const std::string& thumb, const std::string& main,
+                              const std::string& weights, bool led);
+
+    // --- stored designs (catalogue/MyCubeStorage.cpp) ---------------------------------------------
+    /// The XML document of a spinner list.
+    static std::string MySerialize(const std::vector<MySpinner_Properties>& obj);
+    /// Reads a document written by MySerialize (or any writer of that form); throws
+    /// std::runtime_error with the reader's message when the text is not such a document.
+    template <class T> static T MyDeserialize(const std::string& xml);
+    void MySaveData();
+    void MyLoadData();
+    void MyResetData();
+
+    // --- styling (catalogue/MyCubeStyling.cpp) ----------------------------------------------------
+    /// The design being edited in the designer, else the focused slot of the spinner list.
+    MySpinner_Properties* MyCurrentCustomSpinnerProperty();
+    /// Shows a description on a spinner object: colours for a preview; for the big spinner also its
+    /// shape, rig, and the scene's day or night mode.
+    void MyStyleSpinnerForDescription(tv::GameObject* spinnerObject, const MySpinner_Properties& spinnerProperties);
+    /// Shows a description as the current design on the big spinner and the previews.
+    void MyStyleCustomSpinnerForDescription(const MySpinner_Properties& properties);
+
+protected:
+    void start() override;
+    void update() override;
+    void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
+
+private:
+    /// Set when a stored document could not be read and could not be kept aside either: designs are
+    /// then not saved in this run, so the stored text is not overwritten.
+    bool myStoredDesignsAreWithheld = false;
+};
+
+template <> std::vector<MySpinner_Properties> MyCube::MyDeserialize(const std::string& xml);
