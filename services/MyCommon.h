@@ -2,6 +2,7 @@
 // store page and social links, and the debug log gate they all use.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "platform/scene.h"
@@ -42,18 +43,24 @@ public:
     void MyOpenTwitter();
 
     // Values of the links.
-    static constexpr const char* kStoreHost = "play.google.com";
-    static constexpr const char* kFacebookPageNumber = "1543807589175409";
+    static constexpr const char* kStoreHost = "torvane.org";
+    static constexpr const char* kFacebookPageNumber = "100000000000042";
     static constexpr const char* kFacebookWebPage = "https://www.facebook.com/torvanegames";
     static constexpr const char* kTwitterAccount = "torvanegames";
     static constexpr const char* kTwitterWebPage = "https://twitter.com/torvanegames";
 
-    /// State for the driver's report and tests.
+    /// A capture is under way (for reports and tests).
     bool isProcessingNow() const { return isProcessing; }
+    /// The identifiers this facade uses (empty when the game manager's object has none).
+    MyAppSpecific* appSpecific() const { return myAppSpecific.get(); }
+    /// The edition's leaderboard identifier, or empty.
+    std::string leaderboardId() const;
     /// The store page link (also in the share text).
     std::string storeLink() const { return MyAppURL(); }
     /// The share text for a score.
     std::string shareText(int score) const;
+    /// The screenshot's file name for a local time: "yyyy-MM-dd-HHmmss.png".
+    static std::string screenshotFileName(const std::tm& local);
 
 protected:
     void awake() override;
@@ -74,4 +81,6 @@ private:
     tv::Ref<MyAppSpecific> myAppSpecific;
     /// A capture is under way.
     bool isProcessing = false;
+    /// The running share routine (a stopped routine no longer holds `isProcessing`).
+    tv::RoutineHandle myRoutine_Share;
 };

@@ -1,0 +1,132 @@
+// The desktop's leaderboard screen, built in code under the game's canvas.
+#include "services/MyLeaderboardOverlay.h"
+
+#include "platform/log.h"
+
+namespace {
+
+tv::GameObject& uiChild(tv::GameObject& parent, const std::string& name) {
+    auto& g = tv::GameObject::create(name);
+    g.transform().setParent(&parent.transform(), false);
+    g.setLayer(tv::layers::byName("UI"));
+    g.addComponent<tv::RectTransform>();
+    return g;
+}
+
+/// The front-most active canvas (highest sorting order; the later one on a tie).
+tv::Canvas* frontCanvas() {
+    tv::Canvas* best = nullptr;
+    for (auto* c : tv::scene::findObjectsOfType<tv::Canvas>())
+        if (!best || c->sortingOrder >= best->sortingOrder) best = c;
+    return best;
+}
+
+/// A font the canvas already uses, so the overlay matches the game's texts.
+std::shared_ptr<tv::Font> canvasFont(const tv::Canvas& canvas) {
+    for (auto* t : canvas.gameObject().getComponentsInChildren<tv::Text>(true))
+        if (t->font) return t->font;
+    return std::make_shared<tv::Font>();
+}
+
+} // namespace
+
+MyLeaderboardOverlay::MyLeaderboardOverlay() {
+    bindOperation("MyButtonAction_CloseLeaderboard", &MyLeaderboardOverlay::MyButtonAction_CloseLeaderboard);
+}
+
+void MyLeaderboardOverlay::MyShow(const std::string& board) {
+    MyLeaderboardOverlay* overlay = tv::scene::findObjectOfType<MyLeaderboardOverlay>(true);
+    if (!overlay) {
+        tv::Canvas* canvas = frontCanvas();
+        if (!canvas) {
+            tv::Log::info("Leaderboard: no canvas to show the leaderboard in");
+            return;
+        }
+        overlay = &MyBuild(*canvas);
+    }
+    overlay->MyOpen(board);
+}
+
+MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
+    auto font = canvasFont(canvas);
+    auto bold = std::make_shared<tv::Font>(*font);
+    bold->bold = true;
+
+    auto& root = uiChild(canvas.gameObject(), "LeaderboardOverlay");
+    root.setTag("MyUI");
+    root.getComponent<tv::RectTransform>()->setStretch();
+    auto& shade = root.addComponent<tv::Image>();
+    shade.color = tv::Color{0, 0, 0, 0.7f}; // dims the game and catches every touch on it
+
+    auto& panel = uiChild(root, "LeaderboardPanel");
+    panel.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0.5f}, {600, 760});
+    panel.addComponent<tv::Image>().color = tv::Color{0.12f, 0.13f, 0.16f, 0.96f};
+
+    auto& title = uiChild(panel, "LeaderboardTitle");
+    title.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {560, 90}, {0, -70});
+    auto& titleText = title.addComponent<tv::Text>();
+    titleText.text = "LEADERBOARD";
+    titleText.font = bold;
+    titleText.fontSize = 52;
+
+    auto& list = uiChild(panel, "LeaderboardScores");
+    list.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0.5f}, {520, 500}, {0, 10});
+    auto& listText = list.addComponent<tv::Text>();
+    listText.font = font;
+    listText.fontSize = 34;
+    listText.alignment = tv::TextAnchor::UpperLeft;
+    listText.lineSpacing = 1.2f;
+
+    auto& close = uiChild(panel, "LeaderboardClose");
+    close.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0}, {260, 84}, {0, 80});
+    auto& closeImage = close.addComponent<tv::Image>();
+    closeImage.color = tv::Color{0.95f, 0.35f, 0.3f, 1};
+    auto& closeLabel = uiChild(close, "LeaderboardCloseLabel");
+    closeLabel.getComponent<tv::RectTransform>()->setStretch();
+    auto& closeText = closeLabel.addComponent<tv::Text>();
+    closeText.text = "CLOSE";
+    closeText.font = bold;
+    closeText.fontSize = 38;
+
+    auto& overlay = root.addComponent<MyLeaderboardOverlay>();
+    overlay.myText_Title = &titleText;
+    overlay.myText_Scores = &listText;
+    auto& button = close.addComponent<tv::Button>();
+    button.targetGraphic = &closeImage;
+    button.bind(overlay, "MyButtonAction_CloseLeaderboard");
+    overlay.myButton_Close = &button;
+    root.setActive(false);
+    return overlay;
+}
+
+void MyLeaderboardOverlay::MyOpen(const std::string& board) {
+    myLeaderboard = board;
+    gameObject().setActive(true);
+    transform().setAsLastSibling();
+    if (myText_Scores) myText_Scores->text = "Loading...";
+    tv::social::loadScores(
+        board, [self = tv::Ref<MyLeaderboardOverlay>(this), board](std::vector<tv::social::Score> scores) {
+            // A later open of another board wins.
+            if (self && self->myLeaderboard == board) self->MyFill(scores);
+        });
+}
+
+void MyLeaderboardOverlay::MyFill(const std::vector<tv::social::Score>& scores) {
+    if (myText_Scores) myText_Scores->text = MyFormatRows(scores);
+}
+
+void MyLeaderboardOverlay::MyButtonAction_CloseLeaderboard() {
+    gameObject().setActive(false);
+}
+
+std::string MyLeaderboardOverlay::MyFormatRows(const std::vector<tv::social::Score>& scores) {
+    if (scores.empty()) return "No scores yet.\nPlay a Challenge round to set one.";
+    std::string rows;
+    const size_t n = std::min(scores.size(), static_cast<size_t>(kMaxRows));
+    for (size_t i = 0; i < n; ++i) {
+        if (i) rows += "\n";
+        rows += std::to_string(i + 1) + ".  " + scores[i].userId + "  <size=38>" + scores[i].formattedValue +
+                "</size>";
+    }
+    return rows;
+}
