@@ -1,0 +1,284 @@
+// Running scripts against the game: each input command makes its frames, the others act between frames.
+#include "backend/headless/Driver.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <optional>
+#include <ostream>
+
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace tv::headless {
+
+namespace {
+std::string quoted(const std::string& s) {
+    return "'" + s + "'";
+}
+} // namespace
+
+Driver::Driver(DriverOptions options, DriverHooks hooks, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), hooks_(std::move(hooks)), out_(out), err_(err) {}
+
+Driver::~Driver() {
+    // The session's engine goes before the renderer it draws with.
+    session_.reset();
+    renderer_.reset();
+}
+
+bool Driver::start(std::string& error) {
+    if (options_.render) {
+        if (!hooks_.makeRenderer) {
+            error = "--render: no renderer is available in this build";
+            return false;
+        }
+        renderer_ = hooks_.makeRenderer(options_.width, options_.height, &error);
+        if (!renderer_) {
+            error = "--render: the offscreen renderer couldn't start: " + error;
+            return false;
+        }
+    }
+    if (!session_) {
+        SessionSetup setup;
+        setup.dataFolder = options_.dataFolder;
+        setup.seed = options_.seed;
+        setup.width = options_.width;
+        setup.height = options_.height;
+        setup.startScenes = hooks_.startScenes;
+        session_ = std::make_unique<Session>(std::move(setup));
+    }
+    // No audio device: sources still keep time and count their plays. No system device: the platform
+    // services log and record their requests.
+    session_->setDevices(renderer_.get(), nullptr, nullptr);
+    session_->start();
+    return true;
+}
+
+int Driver::run(std::istream& script) {
+    std::string error;
+    if (!start(error)) {
+        err_ << error << '\n';
+        return kExitFailure;
+    }
+    ScriptReader reader(script);
+    std::optional<Failure> failure;
+    while (auto c = reader.next()) {
+        failure = execute(*c);
+        if (failure) break;
+    }
+    if (!failure && reader.error()) failure = Failure{kExitScriptError, reader.error()->text()};
+    session_->stop();
+    if (options_.printProfile) printProfile();
+    if (failure) {
+        err_ << failure->message << '\n';
+        return failure->status;
+    }
+    return kExitOk;
+}
+
+void Driver::frame(const InputState& input) {
+    Engine& e = session_->engine();
+    e.frame(options_.dt, input);
+    ++framesRun_;
+    auto& p = e.profile();
+    for (size_t i = 0; i < p.size(); ++i)
+        profileTotal_[i] += p[i];
+}
+
+std::optional<Vec2> Driver::findControl(const std::string& name, bool scrollView, std::string& error) {
+    ui::layoutAll();
+    Engine& e = session_->engine();
+    // The first object of that name that can take the press; otherwise say why the best one can't.
+    enum { None, NotScrollView, NoRect, OffScreen } why = None;
+    Vec2 offCentre{0, 0};
+    for (auto& o : e.objects()) {
+        if (o->name() != name || o->destroyPending() || !o->activeInHierarchy()) continue;
+        if (scrollView && !o->getComponent<ScrollRect>()) {
+            why = std::max(why, NotScrollView);
+            continue;
+        }
+        auto* rt = o->getComponent<RectTransform>();
+        Vec4 r = rt ? rt->screenRect() : Vec4{0, 0, 0, 0};
+        if (r.z <= 0 || r.w <= 0) {
+            why = std::max(why, NoRect);
+            continue;
+        }
+        Vec2 centre{r.x + r.z / 2, r.y + r.w / 2};
+        if (centre.x < 0 || centre.y < 0 || centre.x > e.screenWidth() || centre.y > e.screenHeight()) {
+            if (why != OffScreen) offCentre = centre;
+            why = OffScreen;
+            continue;
+        }
+        return centre;
+    }
+    switch (why) {
+    case None:
+        error = std::string("no active ") + (scrollView ? "scroll view" : "on-screen object") + " named " +
+                quoted(name);
+        break;
+    case NotScrollView:
+        error = quoted(name) + " is not a scroll view";
+        break;
+    case NoRect:
+        error = quoted(name) + " has no rectangle on screen";
+        break;
+    case OffScreen:
+        error = quoted(name) + " is off screen (its centre is at " + std::to_string(offCentre.x) + ", " +
+                std::to_string(offCentre.y) + ")";
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<Driver::Failure> Driver::execute(const Command& c) {
+    auto scriptError = [&](const std::string& message) {
+        return Failure{kExitScriptError,
+                       ScriptError{c.line, std::string(commandName(c.kind)) + ": " + message}.text()};
+    };
+    auto needNoTouch = [&]() -> std::optional<Failure> {
+        if (hand_.touching()) return scriptError("a touch is already down (end it with 'up' first)");
+        return std::nullopt;
+    };
+    auto needTouch = [&]() -> std::optional<Failure> {
+        if (!hand_.touching()) return scriptError("no touch is down (begin one with 'down X Y' first)");
+        return std::nullopt;
+    };
+
+    switch (c.kind) {
+    case CommandKind::Frames:
+        for (int i = 0; i < c.count; ++i)
+            frame(hand_.idle());
+        break;
+    case CommandKind::Seconds: {
+        auto n = std::llround(c.seconds / static_cast<double>(options_.dt));
+        for (long long i = 0; i < n; ++i)
+            frame(hand_.idle());
+        break;
+    }
+    case CommandKind::Down:
+        if (auto f = needNoTouch()) return f;
+        frame(hand_.touchDown(c.point));
+        break;
+    case CommandKind::Move:
+        if (auto f = needTouch()) return f;
+        frame(hand_.touchMove(c.point));
+        break;
+    case CommandKind::Up:
+        if (auto f = needTouch()) return f;
+        frame(hand_.touchUp());
+        break;
+    case CommandKind::MouseDown:
+        if (hand_.mouseHeld())
+            return scriptError("the button is already down (release it with 'mouse-up' first)");
+        frame(hand_.mouseDown(c.point));
+        break;
+    case CommandKind::MouseMove:
+        frame(hand_.mouseMove(c.point));
+        break;
+    case CommandKind::MouseUp:
+        if (!hand_.mouseHeld()) return scriptError("the button is not down");
+        frame(hand_.mouseUp());
+        break;
+    case CommandKind::Circle: {
+        if (auto f = needNoTouch()) return f;
+        auto at = [&](int i) {
+            double a =
+                glm::radians(c.angleFrom + (static_cast<double>(c.angleTo) - c.angleFrom) * i / c.count);
+            return Vec2{c.point.x + c.radius * static_cast<float>(std::cos(a)),
+                        c.point.y + c.radius * static_cast<float>(std::sin(a))};
+        };
+        frame(hand_.touchDown(at(0)));
+        for (int i = 1; i <= c.count; ++i)
+            frame(hand_.touchMove(at(i)));
+        frame(hand_.touchUp());
+        break;
+    }
+    case CommandKind::Click: {
+        if (auto f = needNoTouch()) return f;
+        std::string error;
+        auto p = findControl(c.name, false, error);
+        if (!p) return scriptError(error);
+        frame(hand_.touchDown(*p));
+        frame(hand_.touchUp());
+        break;
+    }
+    case CommandKind::Drag: {
+        if (auto f = needNoTouch()) return f;
+        std::string error;
+        auto p = findControl(c.name, true, error);
+        if (!p) return scriptError(error);
+        frame(hand_.touchDown(*p));
+        for (int i = 1; i <= c.count; ++i)
+            frame(hand_.touchMove(*p + c.point * (static_cast<float>(i) / static_cast<float>(c.count))));
+        for (int i = 0; i < 10; ++i)
+            frame(hand_.idle());
+        frame(hand_.touchUp());
+        break;
+    }
+    case CommandKind::Key:
+        frame(hand_.key(c.name));
+        break;
+    case CommandKind::Action: {
+        Component* target = nullptr;
+        session_->engine().forEachComponent(false, [&](Component& comp) {
+            if (comp.isActiveAndEnabled() && comp.hasOperation(c.name)) target = &comp;
+            return target == nullptr;
+        });
+        if (!target) return scriptError("no active component has the operation " + quoted(c.name));
+        target->callOperation(c.name, c.value.value_or(0.0f));
+        break;
+    }
+    case CommandKind::Pause:
+        session_->engine().pause(true);
+        break;
+    case CommandKind::Resume:
+        session_->engine().pause(false);
+        break;
+    case CommandKind::Restart: {
+        session_->stop();
+        hand_.release();
+        session_->setDevices(nullptr, nullptr, nullptr);
+        renderer_.reset(); // from scratch: a fresh renderer too
+        std::string error;
+        if (!start(error)) return Failure{kExitFailure, error};
+        break;
+    }
+    case CommandKind::Report:
+        out_ << (hooks_.report ? hooks_.report() : std::string("{}")) << '\n';
+        out_.flush();
+        break;
+    case CommandKind::Screenshot: {
+        if (!options_.render) return scriptError("needs --render (no frames are drawn without it)");
+        auto pixels = renderer_->readPixels();
+        if (!pixels) return scriptError("no frame has been drawn yet (run a frame first)");
+        auto png = encodePNG(*pixels);
+        if (png.empty()) return Failure{kExitFailure, "screenshot: the frame couldn't be encoded as PNG"};
+        std::ofstream f(c.name, std::ios::binary | std::ios::trunc);
+        if (f) f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        if (!f || !f.flush()) {
+            return Failure{kExitFailure,
+                           "screenshot: couldn't write " + quoted(c.name) + ": " + std::strerror(errno)};
+        }
+        break;
+    }
+    }
+    return std::nullopt;
+}
+
+void Driver::printProfile() {
+    err_ << "frame profile over " << framesRun_ << " frames (mean ms per frame):";
+    double total = 0;
+    for (size_t i = 0; i < profileTotal_.size(); ++i) {
+        double ms = framesRun_ > 0 ? profileTotal_[i] * 1000.0 / static_cast<double>(framesRun_) : 0.0;
+        total += ms;
+        err_ << ' ' << phaseName(static_cast<Phase>(i)) << ' ' << std::fixed << std::setprecision(4) << ms;
+    }
+    err_ << " total " << std::fixed << std::setprecision(4) << total << '\n';
+    err_ << std::defaultfloat;
+}
+
+} // namespace tv::headless

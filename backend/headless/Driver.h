@@ -1,0 +1,81 @@
+// The fixed-step driver behind `torvane sim`: runs the whole game without a window, one script command
+// at a time, every frame `dt` seconds long, and prints reports and screenshots when the script asks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backend/headless/InputSynth.h"
+#include "backend/headless/ScriptReader.h"
+#include "backend/headless/Session.h"
+
+namespace tv::headless {
+
+struct DriverOptions {
+    std::filesystem::path dataFolder;
+    int width = 768, height = 1024;
+    float dt = 0.016666668f;
+    std::uint64_t seed = 1;
+    /// Draw every frame with the renderer (needed by `screenshot`).
+    bool render = false;
+    /// Print the frame profile to the error stream at the end.
+    bool printProfile = false;
+};
+
+struct DriverHooks {
+    /// Registers the scenes with the current engine and loads the first one.
+    std::function<void()> startScenes;
+    /// The state as one line of JSON (the `report` command).
+    std::function<std::string()> report;
+    /// Makes the offscreen renderer for `--render`; on failure nullptr with `error` set.
+    std::function<std::unique_ptr<RenderDevice>(int width, int height, std::string* error)> makeRenderer;
+};
+
+/// Exit statuses of a run.
+enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitScriptError = 2 };
+
+class Driver {
+public:
+    /// Reports go to `out`, messages to `err`.
+    Driver(DriverOptions options, DriverHooks hooks, std::ostream& out, std::ostream& err);
+    ~Driver();
+
+    /// Starts the game, runs the script to its end (or its first error) and quits the game.
+    /// Returns an ExitStatus: 2 for a script that can't be read or names what isn't there.
+    int run(std::istream& script);
+
+    /// Frames run so far (over restarts).
+    std::int64_t framesRun() const { return framesRun_; }
+
+private:
+    struct Failure {
+        int status;
+        std::string message;
+    };
+    bool start(std::string& error);
+    /// Runs one command; a failure stops the run.
+    std::optional<Failure> execute(const Command& c);
+    void frame(const InputState& input);
+    /// Centre of the screen rectangle of the active object named `name` (with a scroll view when
+    /// `scrollView`); an error message when there is none.
+    std::optional<Vec2> findControl(const std::string& name, bool scrollView, std::string& error);
+    void printProfile();
+
+    DriverOptions options_;
+    DriverHooks hooks_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<RenderDevice> renderer_;
+    std::unique_ptr<Session> session_;
+    InputSynth hand_;
+    std::int64_t framesRun_ = 0;
+    std::array<double, static_cast<size_t>(Phase::Count)> profileTotal_{};
+};
+
+} // namespace tv::headless

@@ -1,0 +1,80 @@
+// Per-frame input of the scripted hand.
+#include "backend/headless/InputSynth.h"
+
+namespace tv::headless {
+
+InputState InputSynth::base() {
+    InputState s;
+    s.touchSupported = touchSupported_;
+    s.mousePosition = mousePos_;
+    s.mouseHeld[0] = mouseHeld_;
+    if (touching_) s.touches.push_back({0, TouchPhase::Stationary, touchPos_, {0, 0}});
+    return s;
+}
+
+InputState InputSynth::touchDown(Vec2 p) {
+    touching_ = true;
+    touchSupported_ = true;
+    touchPos_ = p;
+    InputState s = base();
+    s.touches.back().phase = TouchPhase::Began;
+    return s;
+}
+
+InputState InputSynth::touchMove(Vec2 p) {
+    Vec2 delta = p - touchPos_;
+    touchPos_ = p;
+    InputState s = base();
+    if (delta != Vec2{0, 0}) {
+        s.touches.back().phase = TouchPhase::Moved;
+        s.touches.back().deltaPosition = delta;
+    }
+    return s;
+}
+
+InputState InputSynth::touchUp() {
+    InputState s = base();
+    s.touches.back().phase = TouchPhase::Ended;
+    touching_ = false;
+    return s;
+}
+
+InputState InputSynth::mouseDown(Vec2 p) {
+    mousePos_ = p;
+    mouseHeld_ = true;
+    InputState s = base();
+    s.mouseDown[0] = true;
+    return s;
+}
+
+InputState InputSynth::mouseMove(Vec2 p) {
+    Vec2 delta = p - mousePos_;
+    mousePos_ = p;
+    InputState s = base();
+    s.mouseDelta = delta;
+    return s;
+}
+
+InputState InputSynth::mouseUp() {
+    mouseHeld_ = false;
+    InputState s = base();
+    s.mouseUp[0] = true;
+    return s;
+}
+
+InputState InputSynth::key(const std::string& name) {
+    InputState s = base();
+    s.keysDown.insert(name);
+    return s;
+}
+
+InputState InputSynth::idle() {
+    return base();
+}
+
+void InputSynth::release() {
+    touching_ = false;
+    mouseHeld_ = false;
+}
+
+} // namespace tv::headless

@@ -1,0 +1,253 @@
+// Reading driver scripts line by line into commands, with a clear message for every line that can't be read.
+#include "backend/headless/ScriptReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tv::headless {
+
+namespace {
+
+struct Syntax {
+    const char* word;
+    CommandKind kind;
+    const char* usage;
+};
+
+constexpr Syntax kSyntax[] = {
+    {"frames", CommandKind::Frames, "frames N"},
+    {"seconds", CommandKind::Seconds, "seconds S"},
+    {"down", CommandKind::Down, "down X Y"},
+    {"move", CommandKind::Move, "move X Y"},
+    {"up", CommandKind::Up, "up"},
+    {"mouse-down", CommandKind::MouseDown, "mouse-down X Y"},
+    {"mouse-move", CommandKind::MouseMove, "mouse-move X Y"},
+    {"mouse-up", CommandKind::MouseUp, "mouse-up"},
+    {"circle", CommandKind::Circle, "circle CX CY R A0 A1 N"},
+    {"click", CommandKind::Click, "click NAME"},
+    {"drag", CommandKind::Drag, "drag NAME DX DY N"},
+    {"key", CommandKind::Key, "key NAME"},
+    {"action", CommandKind::Action, "action NAME [VALUE]"},
+    {"pause", CommandKind::Pause, "pause"},
+    {"resume", CommandKind::Resume, "resume"},
+    {"restart", CommandKind::Restart, "restart"},
+    {"report", CommandKind::Report, "report"},
+    {"screenshot", CommandKind::Screenshot, "screenshot PATH"},
+};
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (isSpace(s.front()) || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (isSpace(s.back()) || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isSpace(s[i]))
+            ++i;
+        size_t b = i;
+        while (i < s.size() && !isSpace(s[i]))
+            ++i;
+        if (i > b) out.push_back(s.substr(b, i - b));
+    }
+    return out;
+}
+
+std::optional<double> number(std::string_view w) {
+    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+    double v = 0;
+    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    // Every number ends up as a float: one that doesn't fit is as unreadable as a word.
+    if (ec != std::errc() || p != w.data() + w.size() || !std::isfinite(v) ||
+        std::fabs(v) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> wholeNumber(std::string_view w) {
+    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+    int v = 0;
+    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc() || p != w.data() + w.size()) return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+const char* commandName(CommandKind kind) {
+    for (auto& s : kSyntax)
+        if (s.kind == kind) return s.word;
+    return "?";
+}
+
+bool isKeyName(std::string_view n) {
+    if (n.size() == 1) return (n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9');
+    static constexpr std::string_view named[] = {"Escape", "Space", "Return", "Left",     "Right",
+                                                 "Up",     "Down",  "Tab",    "Backspace"};
+    for (auto k : named)
+        if (n == k) return true;
+    if (n.size() >= 2 && n[0] == 'F') {
+        auto f = wholeNumber(n.substr(1));
+        return f && *f >= 1 && *f <= 12 && n[1] != '0' && n[1] != '+';
+    }
+    return false;
+}
+
+ParsedLine parseScriptLine(std::string_view text, int line) {
+    ParsedLine out;
+    std::string_view s = trim(text);
+    if (s.empty() || s.front() == '#') return out;
+
+    auto fail = [&](std::string message) {
+        out.error = ScriptError{line, std::move(message)};
+        return out;
+    };
+
+    size_t wordEnd = 0;
+    while (wordEnd < s.size() && !isSpace(s[wordEnd]))
+        ++wordEnd;
+    std::string_view word = s.substr(0, wordEnd);
+    std::string_view rest = trim(s.substr(wordEnd));
+
+    const Syntax* syntax = nullptr;
+    for (auto& k : kSyntax)
+        if (word == k.word) syntax = &k;
+    if (!syntax) return fail("unknown command '" + std::string(word) + "'");
+
+    Command c;
+    c.kind = syntax->kind;
+    c.line = line;
+    const std::string usage = std::string("usage is '") + syntax->usage + "'";
+    auto args = words(rest);
+
+    auto expectArgs = [&](size_t n) { return args.size() == n; };
+    auto wrongCount = [&] { return fail("wrong number of arguments: " + usage); };
+    auto num = [&](size_t i, double& v) {
+        auto r = number(args[i]);
+        if (!r) return false;
+        v = *r;
+        return true;
+    };
+    auto notNumber = [&](size_t i) {
+        return fail("'" + std::string(args[i]) + "' is not a number: " + usage);
+    };
+
+    switch (c.kind) {
+    case CommandKind::Frames: {
+        if (!expectArgs(1)) return wrongCount();
+        auto n = wholeNumber(args[0]);
+        if (!n || *n < 0) return fail("'" + std::string(args[0]) + "' is not a whole number >= 0: " + usage);
+        c.count = *n;
+        break;
+    }
+    case CommandKind::Seconds: {
+        if (!expectArgs(1)) return wrongCount();
+        double v = 0;
+        if (!num(0, v)) return notNumber(0);
+        if (v < 0) return fail("'" + std::string(args[0]) + "' is negative: " + usage);
+        c.seconds = v;
+        break;
+    }
+    case CommandKind::Down:
+    case CommandKind::Move:
+    case CommandKind::MouseDown:
+    case CommandKind::MouseMove: {
+        if (!expectArgs(2)) return wrongCount();
+        double x = 0, y = 0;
+        if (!num(0, x)) return notNumber(0);
+        if (!num(1, y)) return notNumber(1);
+        c.point = {static_cast<float>(x), static_cast<float>(y)};
+        break;
+    }
+    case CommandKind::Up:
+    case CommandKind::MouseUp:
+    case CommandKind::Pause:
+    case CommandKind::Resume:
+    case CommandKind::Restart:
+    case CommandKind::Report:
+        if (!expectArgs(0)) return wrongCount();
+        break;
+    case CommandKind::Circle: {
+        if (!expectArgs(6)) return wrongCount();
+        double v[5];
+        for (size_t i = 0; i < 5; ++i)
+            if (!num(i, v[i])) return notNumber(i);
+        if (v[2] < 0) return fail("radius '" + std::string(args[2]) + "' is negative: " + usage);
+        auto n = wholeNumber(args[5]);
+        if (!n || *n < 1) return fail("'" + std::string(args[5]) + "' is not a whole number >= 1: " + usage);
+        c.point = {static_cast<float>(v[0]), static_cast<float>(v[1])};
+        c.radius = static_cast<float>(v[2]);
+        c.angleFrom = static_cast<float>(v[3]);
+        c.angleTo = static_cast<float>(v[4]);
+        c.count = *n;
+        break;
+    }
+    case CommandKind::Click:
+    case CommandKind::Screenshot:
+        if (rest.empty())
+            return fail(std::string("missing ") + (c.kind == CommandKind::Click ? "name" : "path") + ": " +
+                        usage);
+        c.name = std::string(rest);
+        break;
+    case CommandKind::Drag: {
+        if (args.size() < 4) return wrongCount();
+        size_t k = args.size();
+        double dx = 0, dy = 0;
+        if (!num(k - 3, dx)) return notNumber(k - 3);
+        if (!num(k - 2, dy)) return notNumber(k - 2);
+        auto n = wholeNumber(args[k - 1]);
+        if (!n || *n < 1)
+            return fail("'" + std::string(args[k - 1]) + "' is not a whole number >= 1: " + usage);
+        // The name is the text before the three numbers, inner spaces kept.
+        const char* nameEnd = args[k - 4].data() + args[k - 4].size();
+        c.name = std::string(rest.data(), static_cast<size_t>(nameEnd - rest.data()));
+        c.point = {static_cast<float>(dx), static_cast<float>(dy)};
+        c.count = *n;
+        break;
+    }
+    case CommandKind::Key:
+        if (!expectArgs(1)) return wrongCount();
+        if (!isKeyName(args[0])) return fail("unknown key '" + std::string(args[0]) + "'");
+        c.name = std::string(args[0]);
+        break;
+    case CommandKind::Action: {
+        if (args.size() != 1 && args.size() != 2) return wrongCount();
+        c.name = std::string(args[0]);
+        if (args.size() == 2) {
+            double v = 0;
+            if (!num(1, v)) return notNumber(1);
+            c.value = static_cast<float>(v);
+        }
+        break;
+    }
+    }
+    out.command = std::move(c);
+    return out;
+}
+
+std::optional<Command> ScriptReader::next() {
+    if (error_) return std::nullopt;
+    std::string text;
+    while (std::getline(in_, text)) {
+        ++line_;
+        ParsedLine p = parseScriptLine(text, line_);
+        if (p.error) {
+            error_ = std::move(p.error);
+            return std::nullopt;
+        }
+        if (p.command) return std::move(p.command);
+    }
+    return std::nullopt;
+}
+
+} // namespace tv::headless

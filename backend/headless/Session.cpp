@@ -1,0 +1,51 @@
+// Starting and stopping the game on a data folder.
+#include "backend/headless/Session.h"
+
+#include "platform/math.h"
+
+namespace tv {
+
+Session::~Session() {
+    stop();
+}
+
+void Session::setDevices(RenderDevice* render, AudioDevice* audio, SystemDevice* system) {
+    render_ = render;
+    audio_ = audio;
+    system_ = system;
+    if (engine_) {
+        engine_->setRenderDevice(render_);
+        engine_->setAudioDevice(audio_);
+        engine_->setSystemDevice(system_);
+    }
+}
+
+void Session::start() {
+    if (engine_) return;
+    store_ = setup_.dataFolder.empty() ? std::make_unique<SettingsStore>()
+                                       : std::make_unique<SettingsStore>(setup_.dataFolder / "settings.db");
+    Settings::install(store_.get());
+    Random::global().seed(setup_.seed);
+    engine_ = std::make_unique<Engine>();
+    engine_->setScreenSize(setup_.width, setup_.height);
+    engine_->setRenderDevice(render_);
+    engine_->setAudioDevice(audio_);
+    engine_->setSystemDevice(system_);
+    if (setup_.startScenes) setup_.startScenes();
+}
+
+void Session::stop() {
+    if (!engine_) return;
+    engine_->quit();
+    if (store_) store_->flush(); // the store logs its own failures
+    engine_.reset();
+    store_.reset(); // uninstalls itself
+}
+
+void Session::setScreenSize(int w, int h) {
+    setup_.width = w;
+    setup_.height = h;
+    if (engine_) engine_->setScreenSize(w, h);
+}
+
+} // namespace tv
