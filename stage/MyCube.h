@@ -231,6 +231,25 @@ public:
     /// Shows a description as the current design on the big spinner and the previews.
     void MyStyleCustomSpinnerForDescription(const MySpinner_Properties& properties);
 
+    // --- Carousels (catalogue/MyCubeCarousel.cpp) -------------------------------------------------
+    /// Start-up of the carousels: takes the three controllers and their scrollers, registers the four
+    /// handlers below on each (main, shape, colour) and starts the carousels of the edition.
+    void MyStartCarousels();
+    /// Names a carousel offers: the spinner list, the shape list or the colour table.
+    std::vector<std::string> Handle_MyDelegate_MyPlayerNames(MyPlayerManager* carousel);
+    /// A new, active instance of the choice template.
+    tv::GameObject* Handle_MyDelegate_MyPlayerChoice(MyPlayerManager* carousel, int num);
+    /// A new preview model for entry `num`: the entry's shape model, or a colour swatch.
+    tv::GameObject* Handle_MyDelegate_MyPlayerBall(MyPlayerManager* carousel, int num);
+    /// A selection on the main carousel becomes the big spinner.
+    void Handle_MyDelegate_MyPlayerChanged(MyPlayerManager* carousel, int num);
+    /// Colours a preview model (or the big spinner) from entry `num` of the carousel's list.
+    void MyStyleSpinnerForBallNum(MyPlayerManager* carousel, tv::GameObject* model, int num);
+    /// Only one carousel reacts at a time: the main one in Intro, the designer page's one in Customize.
+    bool MyScrollSnapShouldBeActive(const MyHorizontalScrollSnap* scroller) const;
+    /// Outside the designer, rebuilds the main carousel's preview of the current slot from a description.
+    void MyRebuildCurrentPreview(const MySpinner_Properties& properties);
+
 protected:
     void start() override;
     void update() override;
