@@ -1,0 +1,159 @@
+// The snapping scroller of a carousel.
+#include "catalogue/MyHorizontalScrollSnap.h"
+
+#include <cmath>
+#include <limits>
+
+#include "catalogue/MyBallChoice.h"
+#include "game/MyGameManager.h"
+#include "game/Singleton.h"
+#include "platform/input.h"
+#include "platform/time.h"
+#include "stage/MyCube.h"
+
+namespace {
+
+/// Moves the upper-right corner of a rectangle relative to its anchors, keeping the lower-left corner.
+void setOffsetMax(tv::RectTransform& rect, const tv::Vec2& offsetMax) {
+    tv::Vec2 anchored = rect.anchoredPosition();
+    tv::Vec2 current = anchored + rect.sizeDelta * (tv::Vec2{1, 1} - rect.pivot);
+    tv::Vec2 change = offsetMax - current;
+    rect.sizeDelta += change;
+    rect.setAnchoredPosition(anchored + change * rect.pivot);
+}
+
+} // namespace
+
+void MyHorizontalScrollSnap::awake() {
+    myGameManager = Singleton<MyGameManager>::Instance();
+}
+
+bool MyHorizontalScrollSnap::MyGateIsOpen() {
+    if (!myCube) myCube = Singleton<MyCube>::Instance();
+    return myCube && myCube->MyScrollSnapShouldBeActive(this);
+}
+
+void MyHorizontalScrollSnap::MyStart() {
+    myScrollRect = gameObject().getComponent<tv::ScrollRect>();
+    if (!myScrollRect || !myContent) return;
+    tv::Ref<MyHorizontalScrollSnap> self(this);
+    myScrollRect->onValueChanged.add([self](tv::Vec2) {
+        if (auto* s = self.get()) s->OnValueChanged();
+    });
+    myNumberOfScreens = myContent->transform().childCount();
+    DistributePages();
+    myShouldScrollToTarget = false;
+    myPositions.clear();
+    // With one page the normalized position has no range; that page sits at the left end.
+    for (int i = 0; i < myNumberOfScreens; ++i) {
+        float v =
+            myNumberOfScreens > 1 ? static_cast<float>(i) / static_cast<float>(myNumberOfScreens - 1) : 0.0f;
+        myScrollRect->setHorizontalNormalizedPosition(v);
+        myPositions.push_back(myContent->transform().localPosition());
+    }
+    myScrollRect->setHorizontalNormalizedPosition(0);
+    myStarted = true;
+}
+
+void MyHorizontalScrollSnap::DistributePages() {
+    auto* own = gameObject().getComponent<tv::RectTransform>();
+    if (!own || !myContent) return;
+    float w = own->size().x;
+    tv::Transform& content = myContent->transform();
+    int n = content.childCount();
+    setOffsetMax(*myContent, {w * static_cast<float>(n - 1), 0});
+    for (int i = 0; i < n; ++i)
+        content.child(i)->setLocalPosition(
+            {w * (0.5f - 0.5f * static_cast<float>(n)) + w * static_cast<float>(i), 0, 0});
+}
+
+void MyHorizontalScrollSnap::update() {
+    if (!myStarted || !MyGateIsOpen()) return;
+    myVelocity = myScrollRect ? std::fabs(myScrollRect->velocity().x) : 0.0f;
+    MyGetTouchedObject();
+    if (myShouldScrollToTarget) {
+        tv::Transform& content = myContent->transform();
+        myDistance = glm::distance(content.localPosition(), myTarget);
+        if (myDistance < 0.5f) {
+            myDragEndedMoveToClosest = false;
+            myShouldScrollToTarget = false;
+            myDragNotEnded = false;
+        } else {
+            content.setLocalPosition(
+                tv::math::lerp(content.localPosition(), myTarget, tv::Time::deltaTime() * 7.5f));
+        }
+    }
+}
+
+void MyHorizontalScrollSnap::MyGetTouchedObject() {
+    tv::Vec2 point;
+    if (tv::Input::mouseButtonUp(0)) {
+        point = tv::Input::mousePosition();
+    } else if (int n = tv::Input::touchCount();
+               n > 0 && tv::Input::touch(n - 1).phase == tv::TouchPhase::Ended) {
+        point = tv::Input::touch(n - 1).position;
+    } else {
+        return;
+    }
+    tv::GameObject* hit = tv::ui::raycast(point);
+    if (!hit) return;
+    MyBallChoice* choice = nullptr;
+    for (tv::Transform* t = &hit->transform(); t && !choice; t = t->parent())
+        choice = t->gameObject().getComponent<MyBallChoice>();
+    if (!choice) return;
+    MyScrollTo(choice->myBallNum);
+}
+
+void MyHorizontalScrollSnap::MyScrollTo(int screen) {
+    if ((myDragNotEnded || myDragInProgress || myDragEndedMoveToClosest) && myVelocity != 0) return;
+    if (screen < 0 || screen >= static_cast<int>(myPositions.size())) return;
+    myDragEndedMoveToClosest = true;
+    myShouldScrollToTarget = true;
+    myTarget = myPositions[static_cast<size_t>(screen)];
+}
+
+void MyHorizontalScrollSnap::MyMoveTo(int screen) {
+    myShouldScrollToTarget = false;
+    myDragInProgress = false;
+    myDragNotEnded = false;
+    myDragEndedMoveToClosest = false;
+    if (screen < 0 || screen >= static_cast<int>(myPositions.size()) || !myContent) return;
+    myTarget = myPositions[static_cast<size_t>(screen)];
+    myContent->transform().setLocalPosition(myTarget);
+}
+
+int MyHorizontalScrollSnap::MyNearestPage() const {
+    if (!myContent) return -1;
+    float x = myContent->transform().localPosition().x;
+    int best = -1;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < myPositions.size(); ++i) {
+        float d = std::fabs(myPositions[i].x - x);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+void MyHorizontalScrollSnap::OnValueChanged() {
+    if (myDragInProgress || myDragEndedMoveToClosest || myVelocity >= 10) return;
+    int page = MyNearestPage();
+    if (page < 0) return;
+    myDragEndedMoveToClosest = true;
+    myShouldScrollToTarget = true;
+    myTarget = myPositions[static_cast<size_t>(page)];
+}
+
+void MyHorizontalScrollSnap::onBeginDrag(const tv::PointerEvent&) {
+    myShouldScrollToTarget = false;
+    myDragInProgress = true;
+    myDragNotEnded = true;
+    myDragEndedMoveToClosest = false;
+}
+
+void MyHorizontalScrollSnap::onEndDrag(const tv::PointerEvent&) {
+    myDragInProgress = false;
+    OnValueChanged();
+}

@@ -1,0 +1,77 @@
+// The snapping scroller of a carousel: lays the choices out one viewport apart, records the content
+// position that centres each page, glides to the nearest page after a drag or a fling, and glides to
+// a choice the player taps. It sits on the scroll view's object beside the ScrollRect and gets the same
+// drag callbacks.
+#pragma once
+
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+class MyGameManager;
+class MyCube;
+
+class MyHorizontalScrollSnap : public tv::Component, public tv::PointerHandler {
+public:
+    /// The scroll view's content; its children are the pages, one per choice.
+    tv::Ref<tv::RectTransform> myContent;
+    /// Number of pages; the child count of the content once started.
+    int myNumberOfScreens = 1;
+    tv::Ref<MyGameManager> myGameManager;
+    /// Content local position that centres each page, by page index.
+    std::vector<tv::Vec3> myPositions;
+    tv::Ref<tv::ScrollRect> myScrollRect;
+    /// The content position being glided to.
+    tv::Vec3 myTarget{0, 0, 0};
+    bool myShouldScrollToTarget = false;
+    bool myDragInProgress = false;
+    bool myDragNotEnded = false;
+    bool myDragEndedMoveToClosest = false;
+    /// Distance from the content to the target at the last glide step.
+    float myDistance = 0;
+    /// Absolute horizontal speed of the content (canvas units per second), sampled every active frame.
+    float myVelocity = 0;
+
+    /// Takes the scroll view, lays out the pages and records their positions; shows page 0.
+    void MyStart();
+    /// Pages one viewport width apart, centred on the content's origin; the content as wide as them all.
+    void DistributePages();
+    /// Tap to choose: a release on a choice glides to it.
+    void MyGetTouchedObject();
+    /// Glides to page `screen`, unless a drag or glide is still moving the content.
+    void MyScrollTo(int screen);
+    /// Shows page `screen` at once, without a glide.
+    void MyMoveTo(int screen);
+    /// Chooses the nearest page once the content has slowed under 10 units per second.
+    void OnValueChanged();
+
+    /// The page whose position is nearest the content's position now (lower page on a tie).
+    int MyNearestPage() const;
+    /// Whether MyStart has run.
+    bool MyIsStarted() const { return myStarted; }
+
+    bool handlesDrag() const override { return true; }
+    void onBeginDrag(const tv::PointerEvent&) override;
+    void onDrag(const tv::PointerEvent&) override {}
+    void onEndDrag(const tv::PointerEvent&) override;
+
+    std::unique_ptr<tv::Component> clone() const override {
+        return std::make_unique<MyHorizontalScrollSnap>(*this);
+    }
+    void remapReferences(const tv::CloneMap& m) override {
+        m.apply(myContent);
+        m.apply(myScrollRect);
+    }
+
+protected:
+    void awake() override;
+    void update() override;
+
+private:
+    /// The stage lets one carousel react at a time.
+    bool MyGateIsOpen();
+    tv::Ref<MyCube> myCube;
+    bool myStarted = false;
+};

@@ -1,0 +1,80 @@
+// A carousel's controller.
+#include "catalogue/MyPlayerManager.h"
+
+#include "catalogue/MyBallChoice.h"
+#include "catalogue/MyHorizontalScrollSnap.h"
+#include "catalogue/MyPlayerData.h"
+#include "game/MyGameManager.h"
+#include "game/Singleton.h"
+#include "stage/MyCube.h"
+
+std::string MyPlayerManager::MyCaptionForName(const std::string& name) {
+    std::string caption = name;
+    for (char& c : caption)
+        if (c == ' ') c = '\n';
+    return caption;
+}
+
+bool MyPlayerManager::MyGateIsOpen() {
+    if (!myStarted) return false;
+    if (!myCube) myCube = Singleton<MyCube>::Instance();
+    return myCube && myCube->MyScrollSnapShouldBeActive(myScrollSnapScript.get());
+}
+
+void MyPlayerManager::MyStart() {
+    myGameManager = Singleton<MyGameManager>::Instance();
+    myCube = Singleton<MyCube>::Instance();
+    if (myScrollSnap) myScrollSnapScript = myScrollSnap->getComponent<MyHorizontalScrollSnap>();
+    myPlayerData = gameObject().getComponent<MyPlayerData>();
+    if (!myScrollSnapScript || !myPlayerData) return;
+
+    std::vector<std::string> names;
+    if (!myPlayerDelegate_MyPlayerNames.empty()) names = myPlayerDelegate_MyPlayerNames(this);
+    myPlayerData->MySetPlayerNamesAndLoad(names);
+    MyCreateBalls();
+    myScrollSnapScript->MyStart();
+    myStarted = true;
+}
+
+void MyPlayerManager::MyCreateBalls() {
+    if (!myPlayerData || !myScrollSnapScript || !myScrollSnapScript->myContent) return;
+    tv::Transform& content = myScrollSnapScript->myContent->transform();
+    const int count = static_cast<int>(myPlayerData->MyPlayerNames().size());
+    for (int i = 0; i < count; ++i) {
+        tv::GameObject* choiceObject =
+            myPlayerDelegate_MyPlayerChoice.empty() ? nullptr : myPlayerDelegate_MyPlayerChoice(this, i);
+        if (!choiceObject) continue;
+        choiceObject->transform().setParent(&content, false);
+        MyBallChoice* choice = choiceObject->getComponent<MyBallChoice>();
+        if (!choice) continue;
+        choice->myPlayerManager = this;
+        choice->myBallNum = i;
+        if (tv::Text* caption = choice->myTextDescription.get())
+            caption->text = MyCaptionForName(myPlayerData->MyPlayerName(i));
+        choice->MyChangeBall(myPlayerDelegate_MyPlayerBall.empty() ? nullptr
+                                                                   : myPlayerDelegate_MyPlayerBall(this, i));
+        myBallChoices.emplace_back(choice);
+    }
+}
+
+void MyPlayerManager::MyCreatePlayer() {
+    if (!myPlayerData || myCurrentBallTry < 0 ||
+        myCurrentBallTry >= static_cast<int>(myPlayerData->MyPlayerNames().size()))
+        return;
+    if (myPlayerData->MySelectedPlayerMatchesPlayer(myCurrentBallTry)) return;
+    myPlayerData->MySetSelectedPlayer(myCurrentBallTry);
+    if (!myPlayerDelegate_MyPlayerChanged.empty()) myPlayerDelegate_MyPlayerChanged(this, myCurrentBallTry);
+}
+
+void MyPlayerManager::update() {
+    if (!MyGateIsOpen()) return;
+    MyBallChoice* focused = nullptr;
+    for (const auto& ref : myBallChoices) {
+        MyBallChoice* choice = ref.get();
+        if (choice && (!focused || choice->myDistanceFromZero < focused->myDistanceFromZero))
+            focused = choice;
+    }
+    if (!focused) return;
+    myCurrentBallTry = focused->myBallNum;
+    MyCreatePlayer();
+}
