@@ -81,7 +81,8 @@ public:
     tv::Color myColor_LED_Red, myColor_LED_White, myColor_LED_Blue;
     tv::Color myColor_LED_Trail_Red, myColor_LED_Trail_White, myColor_LED_Trail_Blue;
     std::shared_ptr<tv::Material> myMaterial_LED_Red, myMaterial_LED_White, myMaterial_LED_Blue;
-    std::shared_ptr<tv::Material> myMaterial_LED_Trail_Red, myMaterial_LED_Trail_White, myMaterial_LED_Trail_Blue;
+    std::shared_ptr<tv::Material> myMaterial_LED_Trail_Red, myMaterial_LED_Trail_White,
+        myMaterial_LED_Trail_Blue;
     /// Seconds into the LED cycle, always below 0.75.
     float pingPongColor = 0;
     std::shared_ptr<tv::Material> myMaterial_Diamond, myMaterial_DiamondHit;
@@ -135,14 +136,15 @@ public:
     MySpinner_Properties myTempCustomSpinnerProperties;
 
     std::shared_ptr<tv::Material> myMaterial_Black, myMaterial_White, myMaterial_Red, myMaterial_Orange,
-        myMaterial_Yellow, myMaterial_Green, myMaterial_Blue, myMaterial_Purple, myMaterial_Pink, myMaterial_Rainbow,
-        myMaterial_Gold, myMaterial_Steel, myMaterial_Aluminum, myMaterial_Silver, myMaterial_Chrome, myMaterial_Wood,
-        myMaterial_Glow_Rainbow, myMaterial_Glow_White, myMaterial_Glow_Red, myMaterial_Glow_Orange,
-        myMaterial_Glow_Yellow, myMaterial_Glow_Green, myMaterial_Glow_Blue, myMaterial_Glow_Purple,
-        myMaterial_Glow_Pink;
+        myMaterial_Yellow, myMaterial_Green, myMaterial_Blue, myMaterial_Purple, myMaterial_Pink,
+        myMaterial_Rainbow, myMaterial_Gold, myMaterial_Steel, myMaterial_Aluminum, myMaterial_Silver,
+        myMaterial_Chrome, myMaterial_Wood, myMaterial_Glow_Rainbow, myMaterial_Glow_White,
+        myMaterial_Glow_Red, myMaterial_Glow_Orange, myMaterial_Glow_Yellow, myMaterial_Glow_Green,
+        myMaterial_Glow_Blue, myMaterial_Glow_Purple, myMaterial_Glow_Pink;
 
-    tv::Ref<tv::GameObject> mySpinner_None, mySpinner_Standard, mySpinner_Shuriken, mySpinner_Gear, mySpinner_Wheel,
-        mySpinner_Bat, mySpinner_Duo, mySpinner_Tri_1, mySpinner_Tri_2, mySpinner_Tri_3, mySpinner_LED;
+    tv::Ref<tv::GameObject> mySpinner_None, mySpinner_Standard, mySpinner_Shuriken, mySpinner_Gear,
+        mySpinner_Wheel, mySpinner_Bat, mySpinner_Duo, mySpinner_Tri_1, mySpinner_Tri_2, mySpinner_Tri_3,
+        mySpinner_LED;
 
     // --- customisation ---------------------------------------------------------------------------
     MyCustomizeType myCustomizeType = MyCustomizeType::None;
@@ -227,7 +229,8 @@ public:
     MySpinner_Properties* MyCurrentCustomSpinnerProperty();
     /// Shows a description on a spinner object: colours for a preview; for the big spinner also its
     /// shape, rig, and the scene's day or night mode.
-    void MyStyleSpinnerForDescription(tv::GameObject* spinnerObject, const MySpinner_Properties& spinnerProperties);
+    void MyStyleSpinnerForDescription(tv::GameObject* spinnerObject,
+                                      const MySpinner_Properties& spinnerProperties);
     /// Shows a description as the current design on the big spinner and the previews.
     void MyStyleCustomSpinnerForDescription(const MySpinner_Properties& properties);
 
