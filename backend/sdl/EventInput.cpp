@@ -1,0 +1,168 @@
+// SDL events to the engine's input state.
+#include "backend/sdl/EventInput.h"
+
+#include <algorithm>
+
+namespace tv::sdl {
+
+std::string keyName(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
+    if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return "F" + std::to_string(1 + (k - SDLK_F1));
+    switch (k) {
+    case SDLK_ESCAPE:
+        return "Escape";
+    case SDLK_SPACE:
+        return "Space";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return "Return";
+    case SDLK_LEFT:
+        return "Left";
+    case SDLK_RIGHT:
+        return "Right";
+    case SDLK_UP:
+        return "Up";
+    case SDLK_DOWN:
+        return "Down";
+    case SDLK_TAB:
+        return "Tab";
+    case SDLK_BACKSPACE:
+        return "Backspace";
+    default:
+        return {};
+    }
+}
+
+void EventInput::setSizes(int windowW, int windowH, int drawableW, int drawableH) {
+    scaleX_ = windowW > 0 ? static_cast<float>(drawableW) / static_cast<float>(windowW) : 1.0f;
+    scaleY_ = windowH > 0 ? static_cast<float>(drawableH) / static_cast<float>(windowH) : 1.0f;
+    drawableW_ = drawableW;
+    drawableH_ = drawableH;
+}
+
+Vec2 EventInput::toPixels(float x, float y) const {
+    return {x * scaleX_, static_cast<float>(drawableH_) - y * scaleY_};
+}
+
+EventInput::Finger* EventInput::find(SDL_FingerID id) {
+    // The live finger with this id (one that ended in this frame may share it with a new press).
+    for (auto& f : fingers_)
+        if (f.sdlId == id && !f.ended) return &f;
+    return nullptr;
+}
+
+int EventInput::freeFingerId() const {
+    for (int id = 0;; ++id)
+        if (std::none_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.fingerId == id; }))
+            return id;
+}
+
+void EventInput::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        touchSupported_ = true;
+        // Touch coordinates are fractions of the window: scale by the drawable size, y up.
+        Vec2 p{e.tfinger.x * static_cast<float>(drawableW_),
+               (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)};
+        Finger* f = find(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) {
+            if (f) break; // a repeated press of a finger already down
+            fingers_.push_back({e.tfinger.fingerId, freeFingerId(), p, p});
+        } else if (f) {
+            f->position = p;
+            if (e.type == SDL_FINGERUP) f->ended = true;
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        mouse_ = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        mouseDelta_ +=
+            Vec2{static_cast<float>(e.motion.xrel) * scaleX_, -static_cast<float>(e.motion.yrel) * scaleY_};
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                       : -1;
+        if (b < 0) break;
+        mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            down_[b] = true;
+            held_[b] = true;
+        } else if (held_[b]) {
+            up_[b] = true;
+            held_[b] = false;
+        }
+        break;
+    }
+    case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (auto n = keyName(e.key.keysym.sym); !n.empty()) keys_.insert(n);
+        break;
+    default:
+        break;
+    }
+}
+
+void EventInput::cancelAll() {
+    for (auto& f : fingers_)
+        if (!f.ended) {
+            f.ended = true;
+            f.canceled = true;
+        }
+    for (size_t b = 0; b < 3; ++b)
+        if (held_[b]) {
+            held_[b] = false;
+            up_[b] = true;
+        }
+}
+
+InputState EventInput::frameInput() {
+    InputState s;
+    s.touchSupported = touchSupported_;
+    for (auto& f : fingers_) {
+        Touch t;
+        t.fingerId = f.fingerId;
+        t.position = f.position;
+        if (f.began) {
+            // A finger that came and went between two frames still shows its press first.
+            t.phase = TouchPhase::Began;
+        } else if (f.ended) {
+            t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+            t.deltaPosition = f.position - f.frameStart;
+        } else if (f.position != f.frameStart) {
+            t.phase = TouchPhase::Moved;
+            t.deltaPosition = f.position - f.frameStart;
+        } else {
+            t.phase = TouchPhase::Stationary;
+        }
+        s.touches.push_back(t);
+    }
+    fingers_.erase(
+        std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.ended && !f.began; }),
+        fingers_.end());
+    for (auto& f : fingers_) {
+        f.began = false;
+        f.frameStart = f.position;
+    }
+
+    s.mousePosition = mouse_;
+    s.mouseDelta = mouseDelta_;
+    s.mouseDown = down_;
+    s.mouseHeld = held_;
+    s.mouseUp = up_;
+    s.keysDown = std::move(keys_);
+    mouseDelta_ = {0, 0};
+    down_ = {};
+    up_ = {};
+    keys_.clear();
+    return s;
+}
+
+} // namespace tv::sdl

@@ -1,0 +1,127 @@
+// Playing audio sources through SDL_mixer.
+#include "backend/sdl/MixerAudio.h"
+
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audio.h"
+#include "platform/log.h"
+
+namespace tv::sdl {
+
+std::vector<std::uint8_t> convertClip(const AudioClip& clip, SDL_AudioFormat format, int channels, int rate) {
+    if (clip.samples.empty() || clip.sampleRate <= 0) return {};
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, 1, clip.sampleRate, format, static_cast<Uint8>(channels),
+                          rate) < 0)
+        return {};
+    const size_t bytes = clip.samples.size() * sizeof(float);
+    std::vector<std::uint8_t> buf(bytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
+    // Samples outside -1..1 would wrap in integer formats.
+    for (size_t i = 0; i < clip.samples.size(); ++i) {
+        float v = std::clamp(clip.samples[i], -1.0f, 1.0f);
+        std::memcpy(buf.data() + i * sizeof(float), &v, sizeof(float));
+    }
+    cvt.buf = buf.data();
+    cvt.len = static_cast<int>(bytes);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return {};
+    buf.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
+    return buf;
+}
+
+int mixerVolume(float volume) {
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+MixerAudio::MixerAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::warning(std::string("Audio is off: ") + SDL_GetError());
+        return;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        Log::warning(std::string("Audio is off: ") + Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    int ch = 2;
+    Mix_QuerySpec(&rate_, &format_, &ch);
+    channels_ = ch;
+    open_ = true;
+}
+
+MixerAudio::~MixerAudio() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [key, c] : chunks_)
+        free(c);
+    chunks_.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MixerAudio::free(Cached& c) {
+    if (!c.chunk) return;
+    for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+        if (Mix_GetChunk(ch) == c.chunk) Mix_HaltChannel(ch);
+    Mix_FreeChunk(c.chunk); // the data is ours (quick-loaded), freed with the entry
+    c.chunk = nullptr;
+}
+
+void MixerAudio::dropExpired() {
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        if (it->second.clip.expired()) {
+            free(it->second);
+            it = chunks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int MixerAudio::mixerChannel(std::uint64_t source) {
+    auto it = sourceChannels_.find(source);
+    if (it != sourceChannels_.end()) return it->second;
+    int ch = static_cast<int>(sourceChannels_.size());
+    if (ch >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(std::max(8, (ch + 1) * 2));
+    sourceChannels_[source] = ch;
+    return ch;
+}
+
+Mix_Chunk* MixerAudio::chunkFor(const std::shared_ptr<AudioClip>& clip) {
+    dropExpired();
+    auto it = chunks_.find(clip.get());
+    if (it != chunks_.end()) return it->second.chunk;
+    Cached c;
+    c.clip = clip;
+    c.data = convertClip(*clip, format_, channels_, rate_);
+    if (!c.data.empty()) c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
+    if (!c.chunk) Log::warning("The sound '" + clip->name + "' can't be played on this audio device.");
+    // Kept even when it failed, so the warning comes once per clip.
+    return chunks_.emplace(clip.get(), std::move(c)).first->second.chunk;
+}
+
+void MixerAudio::play(std::uint64_t source, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) {
+    if (!open_ || !clip) return;
+    Mix_Chunk* chunk = chunkFor(clip);
+    if (!chunk) return;
+    int ch = mixerChannel(source);
+    Mix_Volume(ch, mixerVolume(volume));
+    Mix_PlayChannel(ch, chunk, loop ? -1 : 0);
+}
+
+void MixerAudio::stop(std::uint64_t source) {
+    if (!open_) return;
+    auto it = sourceChannels_.find(source);
+    if (it != sourceChannels_.end()) Mix_HaltChannel(it->second);
+}
+
+void MixerAudio::setVolume(std::uint64_t source, float volume) {
+    if (!open_) return;
+    auto it = sourceChannels_.find(source);
+    if (it != sourceChannels_.end()) Mix_Volume(it->second, mixerVolume(volume));
+}
+
+} // namespace tv::sdl

@@ -1,0 +1,154 @@
+// The window's frame loop: events to input and notifications, one engine frame, present, wait.
+#include "backend/sdl/WindowApp.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "backend/sdl/DesktopSystem.h"
+#include "backend/sdl/EventInput.h"
+#include "backend/sdl/FrameLimiter.h"
+#include "backend/sdl/MixerAudio.h"
+#include "platform/log.h"
+
+namespace tv::sdl {
+
+namespace {
+
+/// A stall (the window dragged, a debugger stop) must not become one giant step of the game.
+constexpr float kMaxDeltaTime = 0.25f;
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* clearer = nullptr;
+    ~Window() {
+        if (clearer) SDL_DestroyRenderer(clearer);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+void drawableSize(SDL_Window* w, int& pw, int& ph) {
+    SDL_GetWindowSizeInPixels(w, &pw, &ph);
+    if (pw <= 0 || ph <= 0) SDL_GetWindowSize(w, &pw, &ph);
+}
+
+} // namespace
+
+int runWindowApp(const WindowOptions& options, SessionSetup setup) {
+    // Touches stay touches and the mouse stays the mouse: SDL makes up neither from the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        Log::error(std::string("Couldn't start the window system: ") + SDL_GetError());
+        return 1;
+    }
+    {
+        Window win;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        win.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      std::max(1, options.width), std::max(1, options.height), flags);
+        if (!win.window) {
+            Log::error(std::string("Couldn't open the window: ") + SDL_GetError());
+            SDL_Quit();
+            return 1;
+        }
+        win.clearer = SDL_CreateRenderer(win.window, -1, 0);
+        if (!win.clearer) Log::warning(std::string("The window can't be drawn in: ") + SDL_GetError());
+
+        EventInput input;
+        auto updateSizes = [&](Session* session) {
+            int ww = 0, wh = 0, pw = 0, ph = 0;
+            SDL_GetWindowSize(win.window, &ww, &wh);
+            drawableSize(win.window, pw, ph);
+            input.setSizes(ww, wh, pw, ph);
+            if (session) session->setScreenSize(pw, ph);
+            return std::pair{pw, ph};
+        };
+        auto [pw, ph] = updateSizes(nullptr);
+        setup.width = pw;
+        setup.height = ph;
+
+        MixerAudio audio;
+        DesktopSystem system;
+        Session session(std::move(setup));
+        session.setDevices(nullptr, &audio, &system);
+        session.start();
+
+        FrameLimiter limiter;
+        bool focused = true, minimized = false, paused = false;
+        int vsync = -1;
+        bool vsyncActive = false; // the swap really waits for the vertical blank
+        auto last = std::chrono::steady_clock::now();
+        bool running = true;
+        while (running) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_QUIT) running = false;
+                if (e.type == SDL_WINDOWEVENT) {
+                    switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        running = false;
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        updateSizes(&session);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused = true;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimized = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        minimized = false;
+                        break;
+                    default:
+                        break;
+                    }
+                }
+                input.handle(e);
+            }
+            if (!running) break;
+            bool nowPaused = !focused || minimized;
+            if (nowPaused != paused) {
+                paused = nowPaused;
+                if (paused) input.cancelAll();
+                session.engine().pause(paused);
+            }
+
+            auto now = std::chrono::steady_clock::now();
+            float dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            if (dt <= 0) dt = 1.0f / 60.0f;
+            session.engine().frame(std::min(dt, kMaxDeltaTime), input.frameInput());
+
+            Engine& engine = session.engine();
+            if (engine.vSyncCount() != vsync) {
+                vsync = engine.vSyncCount();
+                vsyncActive =
+                    win.clearer && SDL_RenderSetVSync(win.clearer, vsync > 0 ? 1 : 0) == 0 && vsync > 0;
+            }
+            if (win.clearer) {
+                SDL_SetRenderDrawColor(win.clearer, 26, 26, 31, 255);
+                SDL_RenderClear(win.clearer);
+                SDL_RenderPresent(win.clearer);
+            }
+            // With vertical sync the swap paces the frames; otherwise the limiter does.
+            if (vsyncActive)
+                limiter.reset();
+            else
+                limiter.wait(engine.targetFrameRate());
+        }
+        session.stop();
+    }
+    SDL_Quit();
+    return 0;
+}
+
+} // namespace tv::sdl
