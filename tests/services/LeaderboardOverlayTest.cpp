@@ -1,0 +1,98 @@
+// The desktop's leaderboard screen: built over the front canvas, lists the best entries, swallows
+// touches and closes with its button.
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "platform/social.h"
+#include "platform/ui.h"
+#include "services/MyLeaderboardOverlay.h"
+
+using namespace tv;
+
+namespace {
+
+struct OverlayFixture : ::testing::Test {
+    Engine engine;
+    InputState input;
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            engine.frame(1.0f / 60, input);
+    }
+    Canvas& makeCanvas(const std::string& name, int order) {
+        auto& g = GameObject::create(name);
+        g.setLayer(layers::byName("UI"));
+        auto& c = g.addComponent<Canvas>();
+        c.sortingOrder = order;
+        return c;
+    }
+    static Vec2 centre(GameObject& g) {
+        Vec4 r = g.getComponent<RectTransform>()->screenRect();
+        return {r.x + r.z / 2, r.y + r.w / 2};
+    }
+    static social::Score entry(std::string user, std::int64_t value) {
+        social::Score s;
+        s.userId = std::move(user);
+        s.value = value;
+        s.formattedValue = std::to_string(value);
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(OverlayFixture, ShowsOverTheFrontCanvasSwallowsTouchesAndCloses) {
+    makeCanvas("Background", -1);
+    Canvas& ui = makeCanvas("Canvas", 0);
+    auto& play = GameObject::create("Play");
+    play.transform().setParent(&ui.transform(), false);
+    play.addComponent<RectTransform>().setAnchored({0.5f, 0.5f}, {300, 100});
+    play.addComponent<Image>();
+    frames(1);
+
+    MyLeaderboardOverlay::MyShow("board");
+    auto* overlay = scene::findObjectOfType<MyLeaderboardOverlay>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->transform().parent(), &ui.transform());
+    EXPECT_EQ(overlay->gameObject().tag(), "MyUI");
+    EXPECT_EQ(overlay->myLeaderboard, "board");
+    EXPECT_EQ(overlay->myText_Scores->text, "Loading...");
+    frames(1); // the entries arrive in a later frame
+    EXPECT_EQ(overlay->myText_Scores->text, MyLeaderboardOverlay::MyFormatRows({}));
+
+    // The game's button under the overlay no longer gets the touch.
+    ui::layoutAll();
+    GameObject* hit = ui::raycast(centre(play));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_NE(hit, &play);
+    EXPECT_TRUE(hit->transform().isChildOf(&overlay->transform()));
+
+    GameObject* close = GameObject::find("LeaderboardClose");
+    ASSERT_NE(close, nullptr);
+    GameObject* closeHit = ui::raycast(centre(*close));
+    ASSERT_NE(closeHit, nullptr);
+    ASSERT_NE(closeHit->getComponentInParent<Button>(), nullptr);
+    closeHit->getComponentInParent<Button>()->click();
+    EXPECT_FALSE(overlay->gameObject().activeInHierarchy());
+    EXPECT_EQ(ui::raycast(centre(play)), &play);
+
+    // Showing again reuses the same overlay.
+    MyLeaderboardOverlay::MyShow("board");
+    EXPECT_EQ(scene::findObjectsOfType<MyLeaderboardOverlay>(true).size(), 1u);
+    EXPECT_TRUE(overlay->gameObject().activeInHierarchy());
+}
+
+TEST_F(OverlayFixture, WithoutACanvasNothingIsBuilt) {
+    MyLeaderboardOverlay::MyShow("board");
+    EXPECT_EQ(scene::findObjectOfType<MyLeaderboardOverlay>(true), nullptr);
+}
+
+TEST_F(OverlayFixture, RowsListTheBestEntriesInOrder) {
+    std::vector<social::Score> scores;
+    for (int i = 0; i < MyLeaderboardOverlay::kMaxRows + 3; ++i)
+        scores.push_back(entry("p" + std::to_string(i), 100 - i));
+    const std::string rows = MyLeaderboardOverlay::MyFormatRows(scores);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), MyLeaderboardOverlay::kMaxRows - 1);
+    EXPECT_EQ(rows.rfind("1.  p0  <size=38>100</size>", 0), 0u);
+    EXPECT_NE(rows.find("10.  p9  <size=38>91</size>"), std::string::npos);
+    EXPECT_EQ(rows.find("p10"), std::string::npos);
+}
