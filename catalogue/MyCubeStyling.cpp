@@ -1,5 +1,7 @@
 // Showing a description: on the big spinner (its shape, rig, colours and the scene's day or night
 // mode) or on a preview model (its colours).
+#include "catalogue/MyBallChoice.h"
+#include "catalogue/MyPlayerManager.h"
 #include "platform/render.h"
 #include "presentation/MyGradientBackground.h"
 #include "stage/MyCube.h"
@@ -66,4 +68,9 @@ void MyCube::MyStyleSpinnerForDescription(tv::GameObject* spinnerObject,
 
 void MyCube::MyStyleCustomSpinnerForDescription(const MySpinner_Properties& properties) {
     MyStyleSpinnerForDescription(mySpinnerForReal.get(), properties);
+    MyRebuildCurrentPreview(properties);
+    // The shape previews wear the current design's colours, each keeping its own shape.
+    if (myPlayerManager_Shape)
+        for (const auto& choice : myPlayerManager_Shape->myBallChoices)
+            if (choice && choice->myBall) MyStyleSpinnerForDescription(choice->myBall.get(), properties);
 }

@@ -47,10 +47,11 @@ void MyPlayerManager::MyCreateBalls() {
         choiceObject->transform().setParent(&content, false);
         MyBallChoice* choice = choiceObject->getComponent<MyBallChoice>();
         if (!choice) continue;
+        const std::string name = myPlayerData->MyPlayerName(i);
+        choiceObject->setName("Choice " + name);
         choice->myPlayerManager = this;
         choice->myBallNum = i;
-        if (tv::Text* caption = choice->myTextDescription.get())
-            caption->text = MyCaptionForName(myPlayerData->MyPlayerName(i));
+        if (tv::Text* caption = choice->myTextDescription.get()) caption->text = MyCaptionForName(name);
         choice->MyChangeBall(myPlayerDelegate_MyPlayerBall.empty() ? nullptr
                                                                    : myPlayerDelegate_MyPlayerBall(this, i));
         myBallChoices.emplace_back(choice);

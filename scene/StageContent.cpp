@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "presentation/MyAnimations.h"
+#include "scene/CarouselContent.h"
 #include "scene/Models.h"
 #include "stage/MyCube.h"
 
@@ -278,6 +279,7 @@ void buildStage(SceneContext& ctx) {
     cube.myButton_Customize = findDescendant(ctx.uiIntro, "Customize");
 
     registerStageReport();
+    buildCarousels(ctx);
 }
 
 } // namespace torvane

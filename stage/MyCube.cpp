@@ -81,6 +81,8 @@ void MyCube::start() {
         if (myDiamondScore) myDiamondScore->setActive(false);
     }
 
+    MyStartCarousels();
+
     if (myGameManager) {
         myGameManager->myDelegate_ShouldShowDirectionsAfterIntro.add(
             [this] { return Handle_MyDelegate_ShouldShowDirectionsAfterIntro(); });
@@ -91,8 +93,7 @@ void MyCube::start() {
     }
 
     mySpinnerForReal = mySpinner_Standard;
-    if (mySpinnerProperties_Custom && !mySpinnerProperties_Custom->empty())
-        MyStyleSpinnerForDescription(mySpinnerForReal.get(), mySpinnerProperties_Custom->front());
+    MyStyleSpinnerForBallNum(myPlayerManager.get(), mySpinnerForReal.get(), 0);
 }
 
 void MyCube::update() {
