@@ -1,0 +1,368 @@
+// The game's two scenes built in code: the start scene (the loader of the main scene) and the main
+// scene: cameras, lights, the game manager's object with its sounds, the canvas with the five screens
+// and their panels, the loading cover, the directions overlay and the diamond award display; then the
+// stage's content.
+#include <optional>
+
+#include "game/MyGameManager.h"
+#include "game/MyInput.h"
+#include "game/MySceneLoader.h"
+#include "game/MySound.h"
+#include "platform/audio.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "presentation/MyAnimate.h"
+#include "presentation/MyAnimations.h"
+#include "presentation/MyText.h"
+#include "scene/ReportServices.h"
+#include "scene/SceneContext.h"
+#include "scene/Scenes.h"
+#include "scene/Sounds.h"
+#include "scene/StageContent.h"
+#include "scene/UiBuild.h"
+#include "scene/UiComponents.h"
+#include "services/MyAppSpecific.h"
+#include "services/MyCommon.h"
+
+namespace torvane {
+
+void registerGameReport();
+
+namespace {
+
+using tv::GameObject;
+using tv::Vec2;
+using ui::ButtonLook;
+
+constexpr float kMainCameraDistance = 10;
+
+std::uint32_t layerBit(const char* name) {
+    return 1u << tv::layers::byName(name);
+}
+
+/// A panel of a screen: a UI rectangle along one side carrying MyAnimate, tagged "MyUI" so that
+/// anything under it swallows touches.
+GameObject& makePanel(const std::string& name, GameObject& screen, MyAnimate::MyDirection side, float extent,
+                      float length = 0) {
+    GameObject& panel = tv::GameObject::create(name);
+    panel.transform().setParent(&screen.transform(), false);
+    panel.setLayer(tv::layers::byName("UI"));
+    panel.setTag("MyUI");
+    auto& r = panel.addComponent<tv::RectTransform>();
+    switch (side) {
+    case MyAnimate::MyDirection::Top:
+        r.anchorMin = {0, 1};
+        r.anchorMax = {1, 1};
+        r.pivot = {0.5f, 1};
+        r.sizeDelta = {0, extent};
+        break;
+    case MyAnimate::MyDirection::Bottom:
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 0};
+        r.pivot = {0.5f, 0};
+        r.sizeDelta = {0, extent};
+        break;
+    case MyAnimate::MyDirection::Left:
+        r.anchorMin = r.anchorMax = {0, 0.5f};
+        r.pivot = {0, 0.5f};
+        r.sizeDelta = {extent, length};
+        break;
+    case MyAnimate::MyDirection::Right:
+        r.anchorMin = r.anchorMax = {1, 0.5f};
+        r.pivot = {1, 0.5f};
+        r.sizeDelta = {extent, length};
+        break;
+    }
+    r.setAnchoredPosition({0, 0});
+    panel.addComponent<MyAnimate>().myDirection = side;
+    return panel;
+}
+
+struct ScreenLayout {
+    float top = 0, bottom = 0; // heights of the bars, 0: no bar
+    float left = 0, right = 0; // widths of the columns, 0: no column
+    float columnLength = 440;  // height of the columns
+};
+
+/// A full-canvas screen with MyAnimations and the panels its layout asks for.
+GameObject& makeScreen(const std::string& name, GameObject& canvas, const ScreenLayout& layout,
+                       SceneContext::Panels& panels) {
+    GameObject& screen = ui::stretch(name, &canvas);
+    auto& animations = screen.addComponent<MyAnimations>();
+    if (layout.top > 0)
+        panels.top = &makePanel(name + " Top", screen, MyAnimate::MyDirection::Top, layout.top);
+    if (layout.bottom > 0)
+        panels.bottom = &makePanel(name + " Bottom", screen, MyAnimate::MyDirection::Bottom, layout.bottom);
+    if (layout.left > 0)
+        panels.left = &makePanel(name + " Left", screen, MyAnimate::MyDirection::Left, layout.left,
+                                 layout.columnLength);
+    if (layout.right > 0)
+        panels.right = &makePanel(name + " Right", screen, MyAnimate::MyDirection::Right, layout.right,
+                                  layout.columnLength);
+    animations.myTop = panels.top;
+    animations.myBottom = panels.bottom;
+    animations.myLeft = panels.left;
+    animations.myRight = panels.right;
+    return screen;
+}
+
+tv::AudioSource& addSource(GameObject& object, std::shared_ptr<tv::AudioClip> clip, float volume, bool loop) {
+    auto& source = object.addComponent<tv::AudioSource>();
+    source.clip = std::move(clip);
+    source.setVolume(volume);
+    source.loop = loop;
+    return source;
+}
+
+/// Vertical places of the buttons of a side column, centre to centre 100 units apart from the top.
+float columnY(int index) {
+    return 150.0f - 100.0f * static_cast<float>(index);
+}
+
+void buildStartScene() {
+    GameObject& loader = tv::GameObject::create("Scene Loader");
+    loader.addComponent<MySceneLoader>();
+    GameObject& camera = tv::GameObject::create("Splash Camera");
+    camera.setTag("MainCamera");
+    camera.addComponent<tv::Camera>().background = {0.06f, 0.07f, 0.1f, 1};
+}
+
+void buildMainScene(const SceneOptions& options) {
+    SceneContext ctx;
+    ctx.options = options;
+    ctx.font = std::make_shared<tv::Font>(tv::Font{"DejaVu Sans", false});
+    ctx.fontBold = std::make_shared<tv::Font>(tv::Font{"DejaVu Sans", true});
+    const int uiLayer = tv::layers::byName("UI");
+
+    // Cameras: the spinner at the origin seen from +z; the canvas drawn over it by its own camera.
+    GameObject& mainCamera = tv::GameObject::create("Main Camera");
+    mainCamera.setTag("MainCamera");
+    mainCamera.transform().setLocalPosition({0, 0, kMainCameraDistance});
+    auto& camera = mainCamera.addComponent<tv::Camera>();
+    camera.fieldOfView = 60;
+    camera.nearClip = 0.3f;
+    camera.farClip = 100;
+    camera.background = {0.1f, 0.16f, 0.3f, 1};
+    camera.cullingMask = ~layerBit("UI");
+    ctx.mainCamera = &mainCamera;
+
+    GameObject& uiCameraObject = tv::GameObject::create("UI Camera");
+    auto& uiCamera = uiCameraObject.addComponent<tv::Camera>();
+    uiCamera.clear = tv::CameraClear::Depth;
+    uiCamera.cullingMask = layerBit("UI");
+    uiCamera.depth = 1;
+    ctx.uiCamera = &uiCameraObject;
+
+    // Lights: the scene's light with the shadows switch, and the UI layer's own light.
+    GameObject& lightObject = tv::GameObject::create("Directional Light");
+    lightObject.transform().setLocalEulerAngles({40, -30, 0});
+    auto& light = lightObject.addComponent<tv::Light>();
+    light.intensity = 1.25f;
+    light.shadows = tv::ShadowMode::Hard;
+    light.cullingMask = ~layerBit("UI");
+    ctx.directionalLight = &lightObject;
+
+    GameObject& uiLightObject = tv::GameObject::create("Directional Light UI");
+    uiLightObject.transform().setLocalEulerAngles({30, -20, 0});
+    auto& uiLight = uiLightObject.addComponent<tv::Light>();
+    uiLight.intensity = 1.25f;
+    uiLight.cullingMask = layerBit("UI");
+    ctx.directionalLightUI = &uiLightObject;
+
+    // The game manager's object and its siblings.
+    GameObject& managerObject = tv::GameObject::create("MyGameManager");
+    ctx.managerObject = &managerObject;
+    auto& manager = managerObject.addComponent<MyGameManager>();
+    managerObject.addComponent<MyInput>();
+    auto& sound = managerObject.addComponent<MySound>();
+    managerObject.addComponent<MyCommon>();
+    managerObject.addComponent<MyAppSpecific>();
+    sound.myAudioButton = &addSource(managerObject, sounds::click(), 0.8f, false);
+    sound.myAudioTimeBonus = &addSource(managerObject, sounds::chime(), 0.9f, false);
+    sound.myAudioSpinnerStart = &addSource(managerObject, sounds::whoosh(), 0, false);
+    sound.myAudioSpinnerGoing = &addSource(managerObject, sounds::hum(), 0, true);
+    sound.mySpriteOff = ui::discOffSprite();
+
+    manager.myFont = ctx.font;
+    manager.myFontBold = ctx.fontBold;
+    manager.myColor_Text_Light = tv::Color::white();
+    manager.myColor_Text_Dark = {0.16f, 0.18f, 0.24f, 1};
+    manager.myColor_DarkMode = {0.45f, 0.45f, 0.55f, 1};
+    manager.myTextShadowDistance = {2, -2};
+    manager.myDirectionalLight = &light;
+    manager.myDirectionalLight_UI = &uiLight;
+    manager.myShadowsOffSprite = ui::discOffSprite();
+
+    // The canvas: canvas units are the UI layer's world units (scale 1), origin at the canvas centre.
+    GameObject& canvasObject = tv::GameObject::create("Canvas");
+    canvasObject.setLayer(uiLayer);
+    canvasObject.addComponent<tv::RectTransform>();
+    auto& canvas = canvasObject.addComponent<tv::Canvas>();
+    canvas.referenceResolution = {768, 1024};
+    canvas.worldCamera = &uiCamera;
+    ctx.canvas = &canvasObject;
+    manager.myUI_Canvas = &canvasObject;
+
+    // --- intro ------------------------------------------------------------------------------------
+    GameObject& intro = makeScreen("myUI_Intro", canvasObject,
+                                   {.top = 330, .bottom = 380, .left = 120, .right = 120}, ctx.intro);
+    ctx.uiIntro = &intro;
+    manager.myUI_Intro = &intro;
+    manager.myText_Intro_Title =
+        &ui::text("myText_Intro_Title", ctx.intro.top, {0.5f, 1}, {560, 170}, {0, -100}, 58, true, ctx);
+    manager.myText_Intro_BestScore =
+        &ui::text("myText_Intro_BestScore", ctx.intro.top, {0.5f, 1}, {500, 50}, {0, -215}, 32, true, ctx);
+    tv::Text& shadowStatus =
+        ui::text("myShadowStatusText", ctx.intro.top, {0.5f, 1}, {500, 40}, {0, -270}, 24, false, ctx);
+    shadowStatus.gameObject().getComponent<MyText>()->myIsInitiallyNotVisible = true;
+    manager.myShadowStatusText = &shadowStatus;
+
+    ui::button("Play", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {-125, 62}, "PLAY", ButtonLook::Primary,
+               manager, "MyButtonAction_Play", ctx);
+    ui::button("PlayEndless", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {125, 62}, "ENDLESS",
+               ButtonLook::Secondary, manager, "MyButtonAction_PlayEndless", ctx);
+
+    ui::button("Facebook", ctx.intro.left, {0, 0.5f}, {84, 84}, {60, columnY(0)}, "FACEBOOK",
+               ButtonLook::Round, manager, "MyButtonAction_Facebook", ctx);
+    ui::button("Twitter", ctx.intro.left, {0, 0.5f}, {84, 84}, {60, columnY(1)}, "TWITTER", ButtonLook::Round,
+               manager, "MyButtonAction_Twitter", ctx);
+    ui::button("Help", ctx.intro.left, {0, 0.5f}, {84, 84}, {60, columnY(2)}, "HELP", ButtonLook::Round,
+               manager, "MyButtonAction_Help", ctx);
+    if (options.edition == Edition::Designer)
+        ui::button("Customize", ctx.intro.left, {0, 0.5f}, {84, 84}, {60, columnY(3)}, "DESIGN",
+                   ButtonLook::Round, manager, "MyButtonAction_Customize", ctx);
+
+    tv::Button& introSound = ui::button("Sound", ctx.intro.right, {1, 0.5f}, {84, 84}, {-60, columnY(0)},
+                                        "SOUND", ButtonLook::Round, sound, "MyButtonAction_Sound", ctx);
+    sound.myButtonSoundOnOff = &introSound;
+    tv::Button& shadows =
+        ui::button("ShadowsOnOff", ctx.intro.right, {1, 0.5f}, {84, 84}, {-60, columnY(1)}, "SHADOWS",
+                   ButtonLook::Round, manager, "MyButtonAction_ShadowsOnOff", ctx);
+    manager.myButton_ShadowsOnOff = &shadows.gameObject();
+    ui::button("Leaderboard", ctx.intro.right, {1, 0.5f}, {84, 84}, {-60, columnY(2)}, "SCORES",
+               ButtonLook::Round, manager, "MyButtonAction_Leaderboard", ctx);
+    ui::button("Rate", ctx.intro.right, {1, 0.5f}, {84, 84}, {-60, columnY(3)}, "RATE", ButtonLook::Round,
+               manager, "MyButtonAction_Rate", ctx);
+
+    // --- playing ----------------------------------------------------------------------------------
+    GameObject& playing = makeScreen("myUI_Playing", canvasObject, {.top = 230, .bottom = 260}, ctx.playing);
+    ctx.uiPlaying = &playing;
+    manager.myUI_Playing = &playing;
+    ui::button("EndGame", ctx.playing.top, {0, 1}, {170, 64}, {105, -52}, "END", ButtonLook::Secondary,
+               manager, "MyButtonAction_EndGame", ctx);
+    ui::button("Home", ctx.playing.top, {0, 1}, {170, 64}, {290, -52}, "HOME", ButtonLook::Secondary, manager,
+               "MyButtonAction_Home", ctx);
+    tv::Button& playingSound = ui::button("Sound", ctx.playing.top, {1, 1}, {72, 72}, {-60, -52}, "SOUND",
+                                          ButtonLook::Round, sound, "MyButtonAction_Sound", ctx);
+    playingSound.gameObject().addComponent<UiMirrorOverrideSprite>().mySource =
+        introSound.gameObject().getComponent<tv::Image>();
+    manager.myTextScore =
+        &ui::text("myTextScore", ctx.playing.top, {0.5f, 1}, {300, 90}, {0, -150}, 72, true, ctx);
+    tv::Text& diamonds = ui::text("myTextDiamonds", ctx.playing.top, {1, 1}, {120, 56}, {-160, -150}, 32,
+                                  true, ctx, tv::TextAnchor::MiddleRight);
+    manager.myTextDiamonds = &diamonds;
+
+    // --- game over --------------------------------------------------------------------------------
+    GameObject& gameOver =
+        makeScreen("myUI_GameOver", canvasObject,
+                   {.top = 260, .bottom = 280, .left = 210, .right = 130, .columnLength = 360}, ctx.gameOver);
+    ctx.uiGameOver = &gameOver;
+    manager.myUI_GameOver = &gameOver;
+    manager.myTextYouDied =
+        &ui::text("myTextYouDied", ctx.gameOver.top, {0.5f, 1}, {700, 90}, {0, -110}, 60, true, ctx);
+    manager.myTextYouDiedReason =
+        &ui::text("myTextYouDiedReason", ctx.gameOver.top, {0.5f, 1}, {600, 50}, {0, -190}, 36, true, ctx);
+    manager.myTextScoreGameOver =
+        &ui::text("myTextScoreGameOver", ctx.gameOver.left, {0, 0.5f}, {180, 300}, {100, 0}, 22, true, ctx);
+    ui::button("Share", ctx.gameOver.right, {1, 0.5f}, {96, 96}, {-68, 60}, "SHARE", ButtonLook::Round,
+               manager, "MyButtonAction_Share", ctx);
+    ui::button("Leaderboard", ctx.gameOver.right, {1, 0.5f}, {96, 96}, {-68, -60}, "SCORES",
+               ButtonLook::Round, manager, "MyButtonAction_Leaderboard", ctx);
+    ui::button("Retry", ctx.gameOver.bottom, {0.5f, 0}, {230, 80}, {-125, 160}, "RETRY", ButtonLook::Primary,
+               manager, "MyButtonAction_Retry", ctx);
+    ui::button("Home", ctx.gameOver.bottom, {0.5f, 0}, {230, 80}, {125, 160}, "HOME", ButtonLook::Secondary,
+               manager, "MyButtonAction_Home", ctx);
+    ui::button("Continue", ctx.gameOver.bottom, {0.5f, 0}, {300, 64}, {0, 62}, "CONTINUE",
+               ButtonLook::Secondary, manager, "MyButtonAction_Continue", ctx);
+
+    // --- customise (its pages come with the stage's designer content) ------------------------------
+    GameObject& customize =
+        makeScreen("myUI_Customize", canvasObject, {.top = 200, .bottom = 300}, ctx.customize);
+    ctx.uiCustomize = &customize;
+    manager.myUI_Customize = &customize;
+    ui::text("Customize Title", ctx.customize.top, {0.5f, 1}, {600, 70}, {0, -90}, 44, true, ctx).text =
+        "DESIGNER";
+
+    // --- rate -------------------------------------------------------------------------------------
+    GameObject& rate = makeScreen("myUI_Rate", canvasObject, {.top = 300, .bottom = 280}, ctx.rate);
+    ctx.uiRate = &rate;
+    manager.myUI_Rate = &rate;
+    ui::text("Rate Message", ctx.rate.top, {0.5f, 1}, {680, 160}, {0, -130}, 44, true, ctx).text =
+        "ENJOYING TORVANE?\n<size=28>Please rate it in the store!</size>";
+    ui::button("RateNow", ctx.rate.bottom, {0.5f, 0}, {280, 84}, {0, 170}, "RATE NOW", ButtonLook::Primary,
+               manager, "MyButtonAction_RateNow", ctx);
+    ui::button("RateLater", ctx.rate.bottom, {0.5f, 0}, {280, 64}, {0, 70}, "LATER", ButtonLook::Secondary,
+               manager, "MyButtonAction_RateLater", ctx);
+
+    // --- the diamond award, shown over the screens ---------------------------------------------------
+    GameObject& timeBonus = ui::rect("myTimeBonus", &canvasObject, {0.5f, 0.5f}, {320, 90}, {0, 300});
+    auto& bonusImage =
+        ui::rect("TimeBonus Diamond", &timeBonus, {0, 0.5f}, {64, 64}, {20, 0}).addComponent<tv::Image>();
+    bonusImage.sprite = ui::diamondSprite();
+    bonusImage.raycastTarget = false;
+    ui::text("TimeBonus Text", &timeBonus, {0.5f, 0.5f}, {220, 60}, {40, 0}, 34, true, ctx).text =
+        "+1 DIAMOND";
+    GameObject& diamondHit = ui::rect("myTimeBonus_DiamondHit", &timeBonus, {0, 0.5f}, {10, 10}, {52, 0});
+    auto& burst = diamondHit.addComponent<tv::ParticleSystem>();
+    burst.burstCount = 24;
+    burst.lifetime = 0.8f;
+    burst.speed = 260;
+    burst.size = 14;
+    burst.startColor = {0.6f, 0.95f, 1, 1};
+    burst.endColor = {0.6f, 0.95f, 1, 0};
+    manager.myTimeBonus = &timeBonus;
+    manager.myTimeBonus_DiamondHit = &diamondHit;
+    timeBonus.setActive(false);
+
+    // --- directions: no screen of its own; an overlay while the status is Directions ----------------
+    GameObject& directions = ui::stretch("Directions", &canvasObject);
+    GameObject& directionsPanel = ui::stretch("Directions Panel", &directions);
+    directionsPanel.setTag("MyUI");
+    ui::text("Directions Text", &directionsPanel, {0.5f, 1}, {660, 200}, {0, -160}, 34, true, ctx).text =
+        "Spin the spinner with circular swipes\naround the middle of the screen";
+    ui::button("DirectionsDone", &directionsPanel, {0.5f, 0}, {260, 84}, {0, 120}, "GOT IT",
+               ButtonLook::Primary, manager, "MyButtonAction_Home", ctx);
+    directions.addComponent<UiDirectionsOverlay>().myPanel = &directionsPanel;
+    directionsPanel.setActive(false);
+
+    // --- the loading cover, in front of everything ---------------------------------------------------
+    GameObject& preloading = ui::stretch("myUI_Preloading", &canvasObject);
+    auto& cover = preloading.addComponent<tv::Image>();
+    cover.color = {0.06f, 0.07f, 0.1f, 1};
+    ui::text("Preloading Text", &preloading, {0.5f, 0.5f}, {400, 60}, {0, 0}, 32, true, ctx).text = "LOADING";
+    ctx.uiPreloading = &preloading;
+    manager.myUI_Preloading = &preloading;
+
+    // The stage's part, then the diamonds count beside the stage's diamond picture.
+    buildStage(ctx);
+    for (tv::Transform* child : ctx.playing.top->transform().children())
+        if (child->gameObject().name() == "Diamond Score") {
+            diamonds.transform().setParent(child, false);
+            auto* r = diamonds.gameObject().getComponent<tv::RectTransform>();
+            r->setAnchored({0, 0.5f}, {120, 56}, {-8, 0});
+            r->pivot = {1, 0.5f};
+        }
+
+    registerGameReport();
+    registerServicesReport();
+}
+
+} // namespace
+
+void registerScenes(const SceneOptions& options) {
+    tv::scene::registerScene(startSceneName(), [] { buildStartScene(); });
+    tv::scene::registerScene(MySceneLoader::kMainSceneName, [options] { buildMainScene(options); });
+}
+
+} // namespace torvane

@@ -1,0 +1,19 @@
+// The game's sound clips, synthesized in memory at start.
+#pragma once
+
+#include <memory>
+
+#include "platform/audio.h"
+
+namespace torvane::sounds {
+
+/// A short, bright tick (30 ms).
+std::shared_ptr<tv::AudioClip> click();
+/// Two rising bell notes (about 0.7 s).
+std::shared_ptr<tv::AudioClip> chime();
+/// A swell of filtered noise (0.6 s): the spinner set going.
+std::shared_ptr<tv::AudioClip> whoosh();
+/// A low hum whose end meets its start exactly, for looping (1 s).
+std::shared_ptr<tv::AudioClip> hum();
+
+} // namespace torvane::sounds

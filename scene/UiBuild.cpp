@@ -1,0 +1,151 @@
+// Helpers that build the main scene's user interface, and its procedural pictures.
+#include "scene/UiBuild.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "presentation/MyText.h"
+
+namespace torvane::ui {
+
+tv::GameObject& rect(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor, tv::Vec2 size,
+                     tv::Vec2 position, std::optional<tv::Vec2> pivot) {
+    auto& g = tv::GameObject::create(name);
+    if (parent) g.transform().setParent(&parent->transform(), false);
+    g.setLayer(tv::layers::byName("UI"));
+    auto& r = g.addComponent<tv::RectTransform>();
+    r.setAnchored(anchor, size, position);
+    r.pivot = pivot.value_or(anchor);
+    return g;
+}
+
+tv::GameObject& stretch(const std::string& name, tv::GameObject* parent) {
+    auto& g = tv::GameObject::create(name);
+    if (parent) g.transform().setParent(&parent->transform(), false);
+    g.setLayer(tv::layers::byName("UI"));
+    g.addComponent<tv::RectTransform>().setStretch();
+    return g;
+}
+
+tv::Text& text(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor, tv::Vec2 size,
+               tv::Vec2 position, int fontSize, bool bold, const SceneContext& ctx,
+               tv::TextAnchor alignment) {
+    auto& g = rect(name, parent, anchor, size, position, tv::Vec2{0.5f, 0.5f});
+    auto& t = g.addComponent<tv::Text>();
+    t.fontSize = fontSize;
+    t.font = bold ? ctx.fontBold : ctx.font;
+    t.alignment = alignment;
+    t.color = tv::Color::white();
+    auto& style = g.addComponent<MyText>();
+    style.myFontIsBold = bold;
+    style.myTextHasShadow = true;
+    return t;
+}
+
+tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor, tv::Vec2 size,
+                   tv::Vec2 position, const std::string& label, ButtonLook look, tv::Component& target,
+                   const std::string& operation, const SceneContext& ctx) {
+    auto& g = rect(name, parent, anchor, size, position, tv::Vec2{0.5f, 0.5f});
+    g.setTag("MyUI");
+    auto& image = g.addComponent<tv::Image>();
+    switch (look) {
+    case ButtonLook::Primary:
+        image.sprite = roundedBoxSprite();
+        image.type = tv::ImageType::Sliced;
+        image.color = {1.0f, 0.56f, 0.16f, 1};
+        break;
+    case ButtonLook::Secondary:
+        image.sprite = roundedBoxSprite();
+        image.type = tv::ImageType::Sliced;
+        image.color = {1, 1, 1, 0.28f};
+        break;
+    case ButtonLook::Round:
+        image.sprite = discSprite();
+        image.color = {1, 1, 1, 0.28f};
+        break;
+    }
+    auto& b = g.addComponent<tv::Button>();
+    b.targetGraphic = &image;
+    b.bind(target, operation);
+
+    const int fontSize = look == ButtonLook::Round ? 15 : (look == ButtonLook::Primary ? 30 : 22);
+    auto& caption = text(name + " Label", &g, {0.5f, 0.5f}, size, {0, 0}, fontSize, true, ctx);
+    caption.text = label;
+    return b;
+}
+
+namespace {
+
+using Shape = float (*)(float x, float y, float w, float h); // signed distance, negative inside
+
+std::shared_ptr<tv::Texture2D> paint(const std::string& name, int w, int h, Shape shape,
+                                     tv::Color inside = tv::Color::white()) {
+    auto tex = std::make_shared<tv::Texture2D>(w, h);
+    tex->name = name;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float d = shape(x + 0.5f, y + 0.5f, static_cast<float>(w), static_cast<float>(h));
+            const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f); // one pixel of smooth edge
+            tex->setPixel(x, y, {inside.r, inside.g, inside.b, inside.a * coverage});
+        }
+    return tex;
+}
+
+std::shared_ptr<tv::Sprite> makeSprite(std::shared_ptr<tv::Texture2D> tex, const std::string& name,
+                                       tv::Vec4 border = {0, 0, 0, 0}) {
+    auto s = std::make_shared<tv::Sprite>();
+    s->texture = std::move(tex);
+    s->name = name;
+    s->border = border;
+    return s;
+}
+
+float roundedBox(float x, float y, float w, float h) {
+    const float r = 16;
+    const float qx = std::abs(x - w / 2) - (w / 2 - r), qy = std::abs(y - h / 2) - (h / 2 - r);
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+float disc(float x, float y, float w, float h) {
+    const float dx = x - w / 2, dy = y - h / 2;
+    return std::sqrt(dx * dx + dy * dy) - (std::min(w, h) / 2 - 1);
+}
+
+float slashedDisc(float x, float y, float w, float h) {
+    // The disc less a band along the falling diagonal.
+    const float dx = x - w / 2, dy = y - h / 2;
+    const float band = std::abs(dx + dy) / std::sqrt(2.0f) - 5;
+    return std::max(disc(x, y, w, h), -band);
+}
+
+float diamond(float x, float y, float w, float h) {
+    const float dx = std::abs(x - w / 2) / (w / 2), dy = (y - h * 0.62f) / (h / 2);
+    // A crown above the girdle line and a point below it.
+    const float d = dy >= 0 ? std::max(dx - (1 - dy * 0.9f), dy - 0.6f) : dx - (1 + dy * 1.6f) * 1.0f;
+    return d * w / 2;
+}
+
+} // namespace
+
+std::shared_ptr<tv::Sprite> roundedBoxSprite() {
+    static auto s = makeSprite(paint("Rounded Box", 64, 64, roundedBox), "Rounded Box", {20, 20, 20, 20});
+    return s;
+}
+
+std::shared_ptr<tv::Sprite> discSprite() {
+    static auto s = makeSprite(paint("Disc", 96, 96, disc), "Disc");
+    return s;
+}
+
+std::shared_ptr<tv::Sprite> discOffSprite() {
+    static auto s = makeSprite(paint("Disc Off", 96, 96, slashedDisc), "Disc Off");
+    return s;
+}
+
+std::shared_ptr<tv::Sprite> diamondSprite() {
+    static auto s = makeSprite(paint("Diamond", 64, 64, diamond, {0.55f, 0.9f, 1.0f, 1}), "Diamond");
+    return s;
+}
+
+} // namespace torvane::ui

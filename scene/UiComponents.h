@@ -1,0 +1,31 @@
+// Small scene components of the main scene's user interface.
+#pragma once
+
+#include <memory>
+
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace torvane {
+
+/// Shows `myPanel` exactly while the game is in its Directions status, which brings in no screen of
+/// its own.
+class UiDirectionsOverlay : public tv::Component {
+public:
+    tv::Ref<tv::GameObject> myPanel;
+
+protected:
+    void lateUpdate() override;
+};
+
+/// Shows on this object's image the override picture of another image (a second button of the same
+/// switch on another screen).
+class UiMirrorOverrideSprite : public tv::Component {
+public:
+    tv::Ref<tv::Image> mySource;
+
+protected:
+    void lateUpdate() override;
+};
+
+} // namespace torvane
