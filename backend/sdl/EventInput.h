@@ -3,7 +3,7 @@
 // key names.
 #pragma once
 
-#include <SDL.h>
+#include <SDL2/SDL.h> // by path: users of this header need not know the SDL include folder
 
 #include <array>
 #include <set>

@@ -2,7 +2,7 @@
 // floats to the device's format and kept per clip.
 #pragma once
 
-#include <SDL.h>
+#include <SDL2/SDL.h> // by path: users of this header need not know the SDL include folder
 
 #include <cstdint>
 #include <map>
