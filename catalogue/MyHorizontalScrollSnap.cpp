@@ -1,6 +1,7 @@
 // The snapping scroller of a carousel.
 #include "catalogue/MyHorizontalScrollSnap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,7 +70,10 @@ void MyHorizontalScrollSnap::DistributePages() {
 
 void MyHorizontalScrollSnap::update() {
     if (!myStarted || !MyGateIsOpen()) return;
-    myVelocity = myScrollRect ? std::fabs(myScrollRect->velocity().x) : 0.0f;
+    // The scroll view knows only the motion it makes itself (drag, inertia); a glide moves the content
+    // directly, and a glide that still moves must count as motion too, or a tap would interrupt it.
+    myVelocity = std::max(myScrollRect ? std::fabs(myScrollRect->velocity().x) : 0.0f, myGlideSpeed);
+    myGlideSpeed = 0;
     MyGetTouchedObject();
     if (myShouldScrollToTarget) {
         tv::Transform& content = myContent->transform();
@@ -79,8 +83,10 @@ void MyHorizontalScrollSnap::update() {
             myShouldScrollToTarget = false;
             myDragNotEnded = false;
         } else {
-            content.setLocalPosition(
-                tv::math::lerp(content.localPosition(), myTarget, tv::Time::deltaTime() * 7.5f));
+            const float dt = tv::Time::deltaTime();
+            const tv::Vec3 before = content.localPosition();
+            content.setLocalPosition(tv::math::lerp(before, myTarget, dt * 7.5f));
+            if (dt > 0) myGlideSpeed = std::fabs(content.localPosition().x - before.x) / dt;
         }
     }
 }

@@ -31,7 +31,8 @@ public:
     bool myDragEndedMoveToClosest = false;
     /// Distance from the content to the target at the last glide step.
     float myDistance = 0;
-    /// Absolute horizontal speed of the content (canvas units per second), sampled every active frame.
+    /// Absolute horizontal speed of the content (canvas units per second), sampled every active frame:
+    /// the scroll view's speed (drag and inertia), or the glide's when a glide moves the content.
     float myVelocity = 0;
 
     /// Takes the scroll view, lays out the pages and records their positions; shows page 0.
@@ -74,4 +75,6 @@ private:
     bool MyGateIsOpen();
     tv::Ref<MyCube> myCube;
     bool myStarted = false;
+    /// Speed at which the last glide step moved the content; 0 when no glide moved it.
+    float myGlideSpeed = 0;
 };

@@ -27,8 +27,8 @@ void registerCarouselReport();
 
 namespace {
 
-/// World units of a preview model per canvas unit of its card: a model about 4.6 across is 120 wide.
-constexpr float kPreviewScale = 26;
+/// Canvas units per model unit of a preview: a model about 4.6 across shows about 110 wide.
+constexpr float kPreviewScale = 24;
 /// Distance of the background in front of the main camera, beyond the spinner.
 constexpr float kBackgroundBeyondSpinner = 30;
 
@@ -37,7 +37,9 @@ tv::GameObject& uiObject(const std::string& name, tv::GameObject* parent, tv::Ve
     auto& g = tv::GameObject::create(name);
     if (parent) g.transform().setParent(&parent->transform(), false);
     g.setLayer(tv::layers::byName("UI"));
-    g.addComponent<tv::RectTransform>().setAnchored(anchor, size, position);
+    auto& rect = g.addComponent<tv::RectTransform>();
+    rect.setAnchored(anchor, size, position);
+    rect.pivot = {0.5f, 0.5f};
     return g;
 }
 
@@ -93,7 +95,7 @@ std::shared_ptr<tv::Texture2D> gradientTexture(tv::Color bottom, tv::Color top) 
 tv::GameObject& makeChoiceTemplate(const SceneContext& ctx) {
     auto& choice = tv::GameObject::create("Choice");
     choice.setLayer(tv::layers::byName("UI"));
-    choice.addComponent<tv::RectTransform>().setAnchored({0.5f, 0.5f}, {176, 214});
+    choice.addComponent<tv::RectTransform>().setAnchored({0.5f, 0.5f}, {170, 190});
     auto& card = choice.addComponent<tv::Image>();
     card.sprite = roundedCard();
     card.type = tv::ImageType::Sliced;
@@ -102,13 +104,13 @@ tv::GameObject& makeChoiceTemplate(const SceneContext& ctx) {
     auto& container = tv::GameObject::create("Container");
     container.setLayer(tv::layers::byName("UI"));
     container.transform().setParent(&choice.transform(), false);
-    container.transform().setLocalPosition({0, 24, 40});
+    container.transform().setLocalPosition({0, 30, 40});
     container.transform().setLocalScale({kPreviewScale, kPreviewScale, kPreviewScale});
     auto& turn = container.addComponent<MyBall>();
     turn.mySpinZ = false;
     turn.rpm = 12;
 
-    auto& caption = uiObject("Caption", &choice, {0.5f, 0}, {168, 62}, {0, 38});
+    auto& caption = uiObject("Caption", &choice, {0.5f, 0}, {164, 60}, {0, 34});
     auto& text = caption.addComponent<tv::Text>();
     text.font = ctx.fontBold ? ctx.fontBold : std::make_shared<tv::Font>(tv::Font{"DejaVu Sans", true});
     text.fontSize = 21;
@@ -211,7 +213,7 @@ void buildCarousels(SceneContext& ctx) {
 
     tv::GameObject* introPanel =
         ctx.intro.bottom ? ctx.intro.bottom : (ctx.uiIntro ? ctx.uiIntro : ctx.canvas);
-    cube->myScrollObject = &makeCarousel("Carousel_Main", introPanel, {0.5f, 0}, {0, 246});
+    cube->myScrollObject = &makeCarousel("Carousel_Main", introPanel, {0.5f, 0}, {0, 230});
 
     tv::GameObject* shapePanel = designerPanel(cube->myCustomizeUI_Shape.get(), "CustomizeUI_Shape Bottom");
     tv::GameObject* colorPanel = designerPanel(cube->myCustomizeUI_Color.get(), "CustomizeUI_Color Bottom");

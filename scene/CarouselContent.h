@@ -8,7 +8,7 @@ namespace torvane {
 
 /// Page width of every carousel in canvas units: one choice per page, its neighbours visible beside it.
 constexpr float kCarouselPageWidth = 200;
-constexpr float kCarouselHeight = 236;
+constexpr float kCarouselHeight = 230;
 
 /// Builds the carousels, the choice template `myBall_Choice`, the swatch `myColorObject` and the
 /// background `myBG` onto the stage that buildStage made, and registers the "carousels" report section.

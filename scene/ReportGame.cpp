@@ -155,7 +155,7 @@ nlohmann::json sound(MySound& s) {
 void registerGameReport() {
     addReportSection("game", [](nlohmann::json& report) {
         if (MyGameManager* m = tv::scene::findObjectOfType<MyGameManager>())
-            report["MyGameManager"] = gameManager(*m);
+            report["MyGameManager"].update(gameManager(*m)); // other sections add keys here too
         if (MyInput* in = tv::scene::findObjectOfType<MyInput>()) report["MyInput"] = input(*in);
         if (MySound* s = tv::scene::findObjectOfType<MySound>()) report["MySound"] = sound(*s);
         report["timeScale"] = tv::Time::timeScale(); // the recognizer's debug pause key toggles it
