@@ -1,0 +1,201 @@
+// The OpenGL renderer's internals: GPU caches, render targets, the per-frame scene gathering, and the
+// passes (shadow map, cameras, canvases, post-processing). Only the backend includes this; the app and
+// the driver use backend/gl/Renderer.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "backend/gl/Context.h"
+#include "backend/gl/FontLibrary.h"
+#include "backend/gl/Shaders.h"
+#include "engine/Engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace tv::gl {
+
+/// A framebuffer with a colour texture and an optional depth buffer.
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    GLenum format = 0;
+    void release();
+    /// (Re)makes the target at this size and format; false if the framebuffer is incomplete.
+    bool ensure(int w, int h, GLenum internalFormat, bool withDepth);
+};
+
+/// How one view sees the world: a camera, or the screen for a canvas without one.
+struct View {
+    Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
+    Vec3 position{0, 0, 0};
+    Vec3 forward{0, 0, -1}, right{1, 0, 0}, up{0, 1, 0};
+    bool ortho = false;
+    std::uint32_t cullingMask = ~0u;
+    /// Size of what is drawn into, pixels, and the screen pixels per target pixel (for UI scissors).
+    int targetWidth = 1, targetHeight = 1;
+    float scissorScaleX = 1, scissorScaleY = 1;
+};
+
+struct LightInfo {
+    const Light* light;
+    Vec3 position, direction; ///< direction the light travels: its local +z
+    std::uint32_t mask;
+};
+
+struct MeshItem {
+    GameObject* object;
+    const Mesh* mesh;
+    std::shared_ptr<Mesh> meshRef;
+    const MeshRenderer* renderer;
+    Mat4 world;
+    std::uint32_t layerBit;
+};
+
+/// A GPU copy of a mesh: interleaved position, normal, uv, colour.
+struct GpuMesh {
+    std::weak_ptr<Mesh> source;
+    std::uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+    bool hasNormals = false;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture2D> source;
+    std::uint64_t version = 0;
+    GLuint tex = 0;
+    /// The colour texture of a render texture's framebuffer, used as is (not owned).
+    bool borrowed = false;
+    bool smooth = true;
+};
+
+struct GpuRenderTexture {
+    std::weak_ptr<RenderTexture> source;
+    Target target;
+};
+
+/// One UI draw call: a texture and mode over a range of the UI index buffer.
+struct UiBatch {
+    GLuint texture;
+    int mode; // 0 colour texture, 1 glyph coverage, 2 soft particle
+    bool additive;
+    bool depthTest;
+    bool scissor;
+    int sx, sy, sw, sh;
+    GLsizei first, count;
+};
+
+struct UiVertex {
+    float x, y, z;
+    float u, v;
+    float r, g, b, a;
+};
+
+class GlRenderer : public RenderDevice {
+public:
+    GlRenderer(std::unique_ptr<Context> context, bool windowed);
+    ~GlRenderer() override;
+    /// Compiles the programs and makes the fixed resources; false with `*error` set on failure.
+    bool initialise(std::string* error);
+
+    void render(Engine& engine) override;
+    std::shared_ptr<Texture2D> readPixels() override;
+
+    /// Number of cached GPU meshes and textures (they are freed once their resource is gone).
+    size_t cachedMeshes() const { return meshes_.size(); }
+    size_t cachedTextures() const { return textures_.size(); }
+    const std::string& contextKind() const { return kind_; }
+    FontLibrary& fonts() { return fonts_; }
+
+private:
+    void fail(const std::string& message);
+    // Resources.cpp
+    GpuMesh* gpuMesh(const std::shared_ptr<Mesh>& mesh);
+    GLuint gpuTexture(const std::shared_ptr<Texture2D>& tex);
+    GLuint atlasTexture(int page);
+    Target* renderTextureTarget(const std::shared_ptr<RenderTexture>& rt);
+    void readBackRenderTexture(const std::shared_ptr<RenderTexture>& rt, Target& t);
+    void sweepCaches();
+
+    // Renderer.cpp
+    void gather(Engine& engine);
+    void renderCamera(Camera& cam);
+    bool renderShadowMap(const View& view, const LightInfo& light, Mat4& lightViewProj, float& normalOffset);
+    void drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,
+                    const Mat4& lightViewProj, float normalOffset, bool softShadows);
+    void setLights(const View& view, std::uint32_t layerBit, int shadowLightIndex, int& shadowSlot);
+    void drawMesh(const View& view, const MeshItem& item);
+    void postProcess(Target& hdr, Target& dest, bool replace);
+    void drawFullscreen();
+
+    // CanvasDraw.cpp
+    void drawCanvas(Canvas& canvas, const View& view, bool withMeshes);
+    void drawScreenOverlay();
+    void emitGraphic(Graphic& g, const View& view, Canvas& canvas, const Vec4* clip);
+    void emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest);
+    void emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest);
+    /// Appends a graphic's triangles (local units, placed by `toWorld`); `quadTextures` gives each quad its
+    /// own texture and mode when it still matches the quads, else `texture` and `mode` serve all.
+    void pushMesh(const UIMesh& mesh, const Mat4& toWorld,
+                  const std::vector<std::pair<GLuint, int>>& quadTextures, GLuint texture, int mode,
+                  const Vec4* clip, const View& view);
+    /// Draws the UI indices from `firstIndex` to the end with one state (merged into the last batch if
+    /// equal).
+    void addBatch(GLuint texture, int mode, bool additive, bool depthTest, const Vec4* clip, const View& view,
+                  size_t firstIndex);
+    void flushUi(const View& view);
+
+    std::unique_ptr<Context> context_;
+    bool windowed_;
+    std::string kind_;
+    bool failed_ = false;
+    bool ready_ = false;
+
+    Program meshProgram_, depthProgram_, uiProgram_, brightProgram_, blurProgram_, compositeProgram_;
+    GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    GLuint whiteTex_ = 0, dummyShadowTex_ = 0;
+    Target screen_, hdr_, bloomA_, bloomB_, shadow_;
+    static constexpr int kShadowSize = 1024;
+
+    std::map<const Mesh*, GpuMesh> meshes_;
+    std::map<const Texture2D*, GpuTexture> textures_;
+    std::map<const RenderTexture*, GpuRenderTexture> renderTextures_;
+    std::vector<std::pair<GLuint, std::uint64_t>> atlasTextures_;
+    FontLibrary fonts_;
+
+    // The frame being drawn.
+    Engine* engine_ = nullptr;
+    int width_ = 1, height_ = 1;
+    std::vector<Camera*> cameras_;
+    std::vector<LightInfo> lights_;
+    std::vector<MeshItem> meshItems_;
+    std::vector<ParticleSystem*> particles_;
+    std::vector<TrailRenderer*> trails_;
+    std::vector<Canvas*> canvases_;
+    std::shared_ptr<Material> defaultMaterial_;
+
+    std::vector<UiVertex> uiVertices_;
+    std::vector<std::uint32_t> uiIndices_;
+    std::vector<UiBatch> uiBatches_;
+
+    int vsync_ = -2;
+    bool frameDrawn_ = false;
+    std::shared_ptr<Texture2D> lastFrame_;
+    bool lastFrameStale_ = true;
+    bool reportedGlError_ = false;
+};
+
+} // namespace tv::gl
+
+namespace tv::gl {
+/// An offscreen renderer whose context is made the given way (tests use it to try each way).
+std::unique_ptr<RenderDevice> createOffscreenRendererWith(OffscreenMethod method, int width, int height,
+                                                          std::string* error);
+} // namespace tv::gl

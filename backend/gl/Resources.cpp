@@ -1,0 +1,237 @@
+// GPU copies of meshes, textures, glyph atlas pages and render textures, and the render targets. Copies
+// are made on first use, refreshed when the resource's version changes and freed when it is gone.
+#include <algorithm>
+
+#include "backend/gl/GlRenderer.h"
+
+namespace tv::gl {
+
+void Target::release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteTextures(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = color = depth = 0;
+    width = height = 0;
+}
+
+bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    if (fbo && w == width && h == height && format == internalFormat && (depth != 0) == withDepth)
+        return true;
+    release();
+    width = w;
+    height = h;
+    format = internalFormat;
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    bool isFloat = internalFormat == GL_RGBA16F;
+    bool isDepth = internalFormat == GL_DEPTH_COMPONENT24;
+    if (isDepth) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, GL_RGBA,
+                     isFloat ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (isDepth) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, color, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        if (withDepth) {
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
+    }
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
+}
+
+GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
+    if (!mesh || mesh->positions.empty()) return nullptr;
+    GpuMesh& g = meshes_[mesh.get()];
+    // A different mesh at a freed one's address is a new mesh.
+    if (g.vao && (g.source.expired() || g.source.lock() != mesh)) g.version = 0;
+    if (g.vao && g.version == mesh->version()) return g.indexCount > 0 ? &g : nullptr;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    g.source = mesh;
+    g.version = mesh->version();
+    const Mesh& m = *mesh;
+    size_t n = m.positions.size();
+    std::vector<float> data(n * 12);
+    g.hasNormals = m.normals.size() >= n;
+    for (size_t i = 0; i < n; ++i) {
+        float* v = &data[i * 12];
+        v[0] = m.positions[i].x;
+        v[1] = m.positions[i].y;
+        v[2] = m.positions[i].z;
+        Vec3 nr = g.hasNormals ? m.normals[i] : Vec3{0, 0, 0};
+        v[3] = nr.x;
+        v[4] = nr.y;
+        v[5] = nr.z;
+        Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{0, 0};
+        v[6] = uv.x;
+        v[7] = uv.y;
+        Color c = i < m.colors.size() ? m.colors[i] : Color::white();
+        v[8] = c.r;
+        v[9] = c.g;
+        v[10] = c.b;
+        v[11] = c.a;
+    }
+    // Indices that point past the vertices are dropped with their triangle rather than read out of bounds.
+    std::vector<std::uint32_t> idx;
+    idx.reserve(m.indices.size());
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
+        if (m.indices[i] < n && m.indices[i + 1] < n && m.indices[i + 2] < n)
+            idx.insert(idx.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
+    g.indexCount = static_cast<GLsizei>(idx.size());
+    m.bounds(g.boundsMin, g.boundsMax);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                 idx.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 12 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    glBindVertexArray(0);
+    return g.indexCount > 0 ? &g : nullptr;
+}
+
+GLuint GlRenderer::gpuTexture(const std::shared_ptr<Texture2D>& tex) {
+    if (!tex) return whiteTex_;
+    GpuTexture& g = textures_[tex.get()];
+    bool same = g.tex && !g.source.expired() && g.source.lock() == tex;
+    if (same && g.version == tex->version() && g.smooth == tex->smooth) return g.tex;
+    if (g.tex && (g.borrowed || !same)) {
+        if (!g.borrowed) glDeleteTextures(1, &g.tex);
+        g.tex = 0;
+    }
+    g.borrowed = false;
+    if (!g.tex) glGenTextures(1, &g.tex);
+    g.source = tex;
+    g.version = tex->version();
+    g.smooth = tex->smooth;
+    glBindTexture(GL_TEXTURE_2D, g.tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 tex->data().data());
+    GLint filter = tex->smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return g.tex;
+}
+
+GLuint GlRenderer::atlasTexture(int page) {
+    const auto& pages = fonts_.pages();
+    if (page < 0 || page >= static_cast<int>(pages.size())) return whiteTex_;
+    if (atlasTextures_.size() < pages.size()) atlasTextures_.resize(pages.size(), {0, 0});
+    auto& [tex, version] = atlasTextures_[page];
+    const AtlasPage& p = pages[page];
+    if (tex && version == p.version) return tex;
+    if (!tex) glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, p.width, p.height, 0, GL_RED, GL_UNSIGNED_BYTE, p.pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    version = p.version;
+    return tex;
+}
+
+Target* GlRenderer::renderTextureTarget(const std::shared_ptr<RenderTexture>& rt) {
+    GpuRenderTexture& g = renderTextures_[rt.get()];
+    if (g.target.fbo && (g.source.expired() || g.source.lock() != rt)) g.target.release();
+    g.source = rt;
+    if (!g.target.ensure(rt->width, rt->height, GL_RGBA8, true)) return nullptr;
+    return &g.target;
+}
+
+void GlRenderer::readBackRenderTexture(const std::shared_ptr<RenderTexture>& rt, Target& t) {
+    if (!rt->pixels || rt->pixels->width() != t.width || rt->pixels->height() != t.height)
+        rt->pixels = std::make_shared<Texture2D>(t.width, t.height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, rt->pixels->data().data());
+    rt->pixels->touch();
+    // A canvas showing these pixels draws the framebuffer's texture itself, with no upload.
+    GpuTexture& g = textures_[rt->pixels.get()];
+    if (g.tex && !g.borrowed) glDeleteTextures(1, &g.tex);
+    g.tex = t.color;
+    g.borrowed = true;
+    g.source = rt->pixels;
+    g.version = rt->pixels->version();
+    g.smooth = rt->pixels->smooth;
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    GLint filter = g.smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void GlRenderer::sweepCaches() {
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second.source.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = renderTextures_.begin(); it != renderTextures_.end();) {
+        if (it->second.source.expired()) {
+            GLuint color = it->second.target.color;
+            // Textures borrowing this framebuffer's colour must not keep the freed name.
+            for (auto& [key, t] : textures_)
+                if (t.borrowed && t.tex == color) {
+                    t.tex = 0;
+                    t.borrowed = false;
+                    t.version = 0;
+                }
+            it->second.target.release();
+            it = renderTextures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.source.expired() || !it->second.tex) {
+            if (it->second.tex && !it->second.borrowed) glDeleteTextures(1, &it->second.tex);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace tv::gl

@@ -1,0 +1,386 @@
+// GLSL 3.30 sources of the renderer and the program wrapper.
+#include "backend/gl/Shaders.h"
+
+#include <vector>
+
+namespace tv::gl {
+
+Program::~Program() {
+    if (id_) glDeleteProgram(id_);
+}
+
+namespace {
+GLuint compile(GLenum type, const char* src, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<size_t>(len > 1 ? len : 1), '\0');
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+} // namespace
+
+bool Program::build(const char* name, const char* vertex, const char* fragment) {
+    error_.clear();
+    std::string err;
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, err);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, err) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        error_ = std::string(name) + ": " + err;
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glBindAttribLocation(p, 0, "aPosition");
+    glBindAttribLocation(p, 1, "aNormal");
+    glBindAttribLocation(p, 2, "aUV");
+    glBindAttribLocation(p, 3, "aColor");
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(static_cast<size_t>(len > 1 ? len : 1), '\0');
+        glGetProgramInfoLog(p, len, nullptr, log.data());
+        error_ = std::string(name) + ": link: " + log.data();
+        glDeleteProgram(p);
+        return false;
+    }
+    id_ = p;
+    locs_.clear();
+    return true;
+}
+
+GLint Program::loc(const char* name) {
+    auto it = locs_.find(name);
+    if (it != locs_.end()) return it->second;
+    GLint l = glGetUniformLocation(id_, name);
+    locs_.emplace(name, l);
+    return l;
+}
+
+namespace shaders {
+
+const char* const meshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+uniform mat4 uLightViewProj;
+uniform float uShadowNormalOffset;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUV;
+out vec4 vColor;
+out vec3 vObjectPos;
+out vec4 vLightPos;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorldPos = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vUV = aUV;
+    vColor = aColor;
+    vObjectPos = aPosition;
+    vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
+    vLightPos = uLightViewProj * vec4(world.xyz + n * uShadowNormalOffset, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const meshFragment = R"(#version 330 core
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+in vec3 vObjectPos;
+in vec4 vLightPos;
+out vec4 fragColor;
+
+const int FLAT = 0, METAL = 1, WOOD = 2, GLOW = 3, UNLIT = 4, GEM = 5;
+uniform int uShading;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform sampler2D uTexture;
+uniform bool uHasTexture;
+uniform bool uHasNormals;
+uniform float uObjectScale;   // 1 / the mesh's size, for the wood grain
+
+uniform vec3 uCameraPos;
+uniform bool uOrtho;
+uniform vec3 uViewForward;    // the camera's viewing direction (orthographic views)
+
+const int MAX_LIGHTS = 4;
+uniform int uLightCount;
+uniform int uLightType[MAX_LIGHTS];      // 0 directional, 1 point
+uniform vec3 uLightDir[MAX_LIGHTS];      // direction the light travels (directional)
+uniform vec3 uLightPos[MAX_LIGHTS];
+uniform vec3 uLightColor[MAX_LIGHTS];    // colour x intensity
+uniform float uLightRange[MAX_LIGHTS];
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uEnvScale;
+
+uniform int uShadowLight;                // index into the lights, -1 none
+uniform bool uReceiveShadows;
+uniform bool uSoftShadows;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+
+float hash(vec3 p) {
+    p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));
+    p *= 17.0;
+    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+float noise(vec3 x) {
+    vec3 i = floor(x);
+    vec3 f = fract(x);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(mix(hash(i + vec3(0, 0, 0)), hash(i + vec3(1, 0, 0)), f.x),
+                   mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x), f.y),
+               mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x),
+                   mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
+}
+
+// A studio-like environment: warm floor, bright horizon band, cool sky and a soft key light.
+vec3 environment(vec3 d) {
+    float y = d.y;
+    vec3 sky = mix(vec3(0.62, 0.68, 0.78), vec3(0.25, 0.32, 0.48), clamp(y, 0.0, 1.0));
+    vec3 ground = mix(vec3(0.36, 0.33, 0.30), vec3(0.07, 0.07, 0.08), clamp(-y * 2.0, 0.0, 1.0));
+    vec3 c = y > 0.0 ? sky : ground;
+    c += vec3(0.9) * pow(1.0 - abs(y), 14.0);
+    c += vec3(1.6) * pow(max(dot(d, normalize(vec3(-0.45, 0.65, 0.6))), 0.0), 28.0);
+    c += vec3(0.6) * pow(max(dot(d, normalize(vec3(0.7, 0.2, 0.7))), 0.0), 60.0);
+    return c * uEnvScale;
+}
+
+float shadowFactor() {
+    if (uShadowLight < 0 || !uReceiveShadows) return 1.0;
+    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
+    float ref = p.z - 0.0015;
+    if (!uSoftShadows) return texture(uShadowMap, vec3(p.xy, ref));
+    float sum = 0.0;
+    for (int x = -2; x <= 2; ++x)
+        for (int y = -2; y <= 2; ++y)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.2, ref));
+    return sum / 25.0;
+}
+
+vec3 woodColor(vec3 base) {
+    vec3 p = vObjectPos * uObjectScale * 7.0;
+    float warp = noise(p * 1.7) * 1.4 + noise(p * 5.0) * 0.35;
+    float rings = fract(length(p.xy + vec2(3.1, -5.7)) * 1.6 + warp);
+    float band = smoothstep(0.0, 0.22, rings) * (1.0 - smoothstep(0.55, 1.0, rings));
+    float streak = noise(vec3(p.x * 0.6, p.y * 22.0, p.z * 0.6));
+    float k = 0.62 + 0.38 * band + (streak - 0.5) * 0.12;
+    return base * k;
+}
+
+void main() {
+    vec3 base = uColor.rgb * vColor.rgb;
+    float alpha = uColor.a * vColor.a;
+    if (uHasTexture) {
+        vec4 t = texture(uTexture, vUV);
+        base *= t.rgb;
+        alpha *= t.a;
+    }
+    if (uShading == UNLIT) {
+        fragColor = vec4(base + uEmission, alpha);
+        return;
+    }
+
+    vec3 V = uOrtho ? -uViewForward : normalize(uCameraPos - vWorldPos);
+    vec3 Ng = cross(dFdx(vWorldPos), dFdy(vWorldPos));
+    Ng = length(Ng) > 0.0 ? normalize(Ng) : V;
+    if (dot(Ng, V) < 0.0) Ng = -Ng;
+    vec3 N = uHasNormals && length(vNormal) > 0.0 ? normalize(vNormal) : Ng;
+    if (uShading == GEM) N = Ng;          // facets catch the light one by one
+    else if (dot(N, Ng) < 0.0) N = -N;    // seen from behind: light the side that faces us
+    float NdotV = clamp(dot(N, V), 0.0, 1.0);
+
+    float power = uShading == METAL ? 90.0 : uShading == GEM ? 220.0 : uShading == WOOD ? 18.0 : 40.0;
+    vec3 diffuse = vec3(0.0), specular = vec3(0.0);
+    float shadow = shadowFactor();
+    for (int i = 0; i < uLightCount; ++i) {
+        vec3 L;
+        float atten = 1.0;
+        if (uLightType[i] == 0) {
+            L = -uLightDir[i];
+        } else {
+            vec3 d = uLightPos[i] - vWorldPos;
+            float dist = length(d);
+            L = dist > 0.0 ? d / dist : N;
+            float f = clamp(1.0 - dist / max(uLightRange[i], 0.0001), 0.0, 1.0);
+            atten = f * f;
+        }
+        vec3 radiance = uLightColor[i] * atten * (i == uShadowLight ? shadow : 1.0);
+        float NdotL = max(dot(N, L), 0.0);
+        diffuse += radiance * NdotL;
+        vec3 H = normalize(L + V);
+        specular += radiance * pow(max(dot(N, H), 0.0), power) * (NdotL > 0.0 ? 1.0 : 0.0);
+    }
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, N.y * 0.5 + 0.5);
+
+    vec3 c;
+    if (uShading == METAL) {
+        vec3 R = reflect(-V, N);
+        float fresnel = pow(1.0 - NdotV, 5.0);
+        vec3 F = mix(base, vec3(1.0), fresnel);
+        c = base * (ambient * 0.3 + diffuse * 0.3) + environment(R) * F * 0.7 + specular * mix(base, vec3(1.0), 0.35) * 1.6;
+    } else if (uShading == WOOD) {
+        vec3 w = woodColor(base);
+        c = w * (ambient + diffuse) + specular * 0.05;
+    } else if (uShading == GLOW) {
+        c = base * (0.8 + 0.2 * NdotV) + base * diffuse * 0.2;
+    } else if (uShading == GEM) {
+        vec3 R = reflect(-V, N);
+        float fresnel = pow(1.0 - NdotV, 3.0);
+        float facet = hash(floor(N * 7.0 + 0.5));
+        vec3 inner = base * (0.45 + 0.55 * facet);
+        c = inner * (ambient + diffuse * 0.7) + environment(R) * mix(base, vec3(1.0), 0.5) * (0.35 + fresnel)
+            + specular * 2.5;
+    } else {
+        c = base * (ambient + diffuse) + specular * 0.12;
+    }
+    fragColor = vec4(c + uEmission, alpha);
+}
+)";
+
+const char* const depthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uLightViewProj;
+uniform mat4 uModel;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPosition, 1.0); }
+)";
+
+const char* const depthFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* const uiVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+// Modes: 0 colour texture, 1 glyph coverage (red channel), 2 soft round particle.
+const char* const uiFragment = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uMode;
+out vec4 fragColor;
+void main() {
+    if (uMode == 1) {
+        fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUV).r);
+    } else if (uMode == 2) {
+        float d = length(vUV * 2.0 - 1.0);
+        float a = clamp(1.0 - d, 0.0, 1.0);
+        fragColor = vec4(vColor.rgb, vColor.a * a * a);
+    } else {
+        fragColor = texture(uTexture, vUV) * vColor;
+    }
+}
+)";
+
+const char* const fullscreenVertex = R"(#version 330 core
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUV = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const brightFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uSource;
+uniform vec2 uTexel;
+uniform float uThreshold;
+out vec4 fragColor;
+void main() {
+    // Four taps: a box-filtered half-size copy of what is brighter than the threshold.
+    vec3 c = vec3(0.0);
+    c += texture(uSource, vUV + uTexel * vec2(-0.5, -0.5)).rgb;
+    c += texture(uSource, vUV + uTexel * vec2(0.5, -0.5)).rgb;
+    c += texture(uSource, vUV + uTexel * vec2(-0.5, 0.5)).rgb;
+    c += texture(uSource, vUV + uTexel * vec2(0.5, 0.5)).rgb;
+    c *= 0.25;
+    float l = max(c.r, max(c.g, c.b));
+    float knee = 0.25;
+    float soft = clamp(l - uThreshold + knee, 0.0, 2.0 * knee);
+    soft = soft * soft / (4.0 * knee + 1e-4);
+    float w = max(soft, l - uThreshold) / max(l, 1e-4);
+    fragColor = vec4(c * w, 1.0);
+}
+)";
+
+const char* const blurFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uSource;
+uniform vec2 uStep;
+out vec4 fragColor;
+void main() {
+    // Nine-tap Gaussian through five bilinear samples.
+    vec3 c = texture(uSource, vUV).rgb * 0.2270270270;
+    c += texture(uSource, vUV + uStep * 1.3846153846).rgb * 0.3162162162;
+    c += texture(uSource, vUV - uStep * 1.3846153846).rgb * 0.3162162162;
+    c += texture(uSource, vUV + uStep * 3.2307692308).rgb * 0.0702702703;
+    c += texture(uSource, vUV - uStep * 3.2307692308).rgb * 0.0702702703;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// Tone mapping keeps colours up to the shoulder as they are and rolls brighter ones off toward white.
+const char* const compositeFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uSource;
+uniform sampler2D uBloom;
+uniform float uBloomStrength;
+uniform bool uToneMap;
+out vec4 fragColor;
+vec3 shoulder(vec3 x) {
+    const float k = 0.8;
+    vec3 over = max(x - k, 0.0);
+    return min(x, vec3(k)) + (1.0 - k) * (1.0 - exp(-over / (1.0 - k)));
+}
+void main() {
+    vec4 s = texture(uSource, vUV);
+    vec3 c = s.rgb;
+    float a = s.a;
+    if (uToneMap) {
+        vec3 b = texture(uBloom, vUV).rgb * uBloomStrength;
+        c = shoulder(c + b);
+        a = clamp(max(a, max(b.r, max(b.g, b.b))), 0.0, 1.0);
+    }
+    fragColor = vec4(c, a);
+}
+)";
+
+} // namespace shaders
+} // namespace tv::gl
