@@ -178,7 +178,7 @@ void MyGameManager::MyChangeStatus(MyGameStatus status, bool animated) {
         break;
     case MyGameStatus::RateFromSave:
     case MyGameStatus::RateFromPlay:
-        if (NativeReviewRequest::RequestReview())
+        if (reviewPromptOverride ? reviewPromptOverride() : NativeReviewRequest::RequestReview())
             MyChangeStatus(MyGameStatus::Intro, true);
         else
             MyAnimateScreenIn(myUI_Rate, true);

@@ -3,6 +3,7 @@
 // shadows switch and the diamond award display.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -144,6 +145,9 @@ public:
 
     /// The frame loop runs before the stage's step in every frame.
     int executionOrder() const override { return -100; }
+
+    /// Replaces the platform's in-app review prompt (tests); empty asks the platform.
+    inline static std::function<bool()> reviewPromptOverride;
 
     /// The tap click is suppressed until the end of this frame's loop (for the report and tests).
     bool ignoresNextTouchUp() const { return myIgnoreNextTouchUp; }
