@@ -641,6 +641,7 @@ bool Input::keyDown(std::string_view name) { return Engine::current().input().ke
 
 int Screen::width() { return Engine::current().screenWidth(); }
 int Screen::height() { return Engine::current().screenHeight(); }
+int Screen::refreshRate() { return Engine::current().refreshRate(); }
 
 namespace scene {
 void forEachComponent(bool includeInactive, const std::function<bool(Component&)>& fn) {

@@ -41,6 +41,12 @@ public:
     virtual void render(class Engine& engine) = 0;
     /// The last drawn frame as RGB rows bottom to top (nullptr if none).
     virtual std::shared_ptr<Texture2D> readPixels() = 0;
+    /// Draws one camera at once, outside the frame (Camera::render). Devices that can't draw a camera on
+    /// its own draw the whole scene, which draws that camera too.
+    virtual void renderOnce(class Engine& engine, Camera& camera) {
+        (void)camera;
+        render(engine);
+    }
 };
 
 /// Plays audio sources, one channel per source.
@@ -91,6 +97,9 @@ public:
     }
     int screenWidth() const { return screenW_; }
     int screenHeight() const { return screenH_; }
+    /// The display's refresh rate in Hz, as the window backend found it (default 60).
+    void setRefreshRate(int hz) { refreshRate_ = hz > 0 ? hz : 60; }
+    int refreshRate() const { return refreshRate_; }
 
     /// Builds a registered scene at once, replacing the loaded one (for start-up and tests).
     void loadSceneNow(const std::string& name);
@@ -162,6 +171,7 @@ private:
     AudioDevice* audio_ = nullptr;
     SystemDevice* system_ = nullptr;
     int screenW_ = 768, screenH_ = 1024;
+    int refreshRate_ = 60;
 
     InputState input_;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0;

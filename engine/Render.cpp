@@ -185,6 +185,11 @@ Camera* Camera::main() {
     return found;
 }
 
+void Camera::render() {
+    Engine& e = Engine::current();
+    if (RenderDevice* d = e.renderDevice()) d->renderOnce(e, *this);
+}
+
 void ParticleSystem::play() {
     playing_ = true;
     time_ = 0;

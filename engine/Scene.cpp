@@ -1,5 +1,6 @@
 // Scene objects, transforms and the component base.
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -64,6 +65,18 @@ void Transform::rotate(const Vec3& axis, float degrees, Space space) {
         localRotation_ = glm::normalize(localRotation_ * math::angleAxis(degrees, axis));
     else
         setRotation(math::angleAxis(degrees, axis) * rotation());
+}
+
+Bounds BoxCollider::bounds() const {
+    Mat4 m = transform().localToWorldMatrix();
+    Bounds b;
+    b.center = Vec3(m * Vec4(center, 1));
+    Vec3 half = size * 0.5f;
+    // Each world axis gathers the absolute reach of the three transformed half-edges.
+    for (int i = 0; i < 3; ++i)
+        b.extents[i] = std::abs(m[0][i]) * std::abs(half.x) + std::abs(m[1][i]) * std::abs(half.y) +
+                       std::abs(m[2][i]) * std::abs(half.z);
+    return b;
 }
 
 void Transform::translate(const Vec3& d, Space space) {

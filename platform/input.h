@@ -45,6 +45,8 @@ public:
     /// Size of the drawing area in pixels.
     static int width();
     static int height();
+    /// Refresh rate of the display in Hz (60 when the backend can't tell, and in the driver).
+    static int refreshRate();
 };
 
 } // namespace tv

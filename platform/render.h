@@ -180,6 +180,10 @@ public:
     Vec3 worldToScreenPoint(const Vec3& world) const;
     /// The first enabled camera tagged "MainCamera", or nullptr.
     static Camera* main();
+    /// Draws what this camera sees once, now, into its target texture (or the screen), outside the
+    /// frame's own drawing; it loads the meshes, materials and textures in view onto the graphics
+    /// processor. Does nothing when no renderer draws frames.
+    void render();
     std::unique_ptr<Component> clone() const override { return std::make_unique<Camera>(*this); }
 };
 

@@ -355,6 +355,24 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+/// An axis-aligned box: centre and extents (half the size on each axis).
+struct Bounds {
+    Vec3 center{0, 0, 0};
+    Vec3 extents{0, 0, 0};
+    Vec3 size() const { return extents * 2.0f; }
+};
+
+/// A box around its object, in the object's own space, that gives the object a size to measure (on
+/// screen, for instance). No physics.
+class BoxCollider : public Component {
+public:
+    Vec3 center{0, 0, 0};
+    Vec3 size{1, 1, 1};
+    /// The world-space axis-aligned box that holds the transformed box.
+    Bounds bounds() const;
+    std::unique_ptr<Component> clone() const override { return std::make_unique<BoxCollider>(*this); }
+};
+
 /// Layers by name: "Default" is 0 and "UI" is 5; other names get the next free number.
 namespace layers {
 int byName(std::string_view name);
