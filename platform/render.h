@@ -127,11 +127,16 @@ public:
 
 enum class LightType { Directional, Point };
 
+/// A light at its object's position. A directional light shines along its object's local +z (forward),
+/// so one that should light what a camera sees faces the same way the camera looks (the camera's -z):
+/// a camera at +z looking at the origin wants a light whose forward points toward -z.
 class Light : public Component {
 public:
     LightType type = LightType::Directional;
     Color color = Color::white();
+    /// Multiplies the colour; 0 is dark.
     float intensity = 1;
+    /// Distance in world units at which a point light's light has faded to nothing.
     float range = 10;
     ShadowMode shadows = ShadowMode::None;
     /// Layers this light lights (bit per layer).
