@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "backend/gl/Renderer.h"
 #include "backend/headless/Driver.h"
 #include "backend/headless/Prefs.h"
 #include "backend/sdl/WindowApp.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
         hooks.report = [] {
             return torvane::buildReport().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         };
+        hooks.makeRenderer = tv::gl::createOffscreenRenderer;
         tv::headless::Driver driver(o, hooks, std::cout, std::cerr);
         if (scriptFile) {
             std::ifstream in(*scriptFile);

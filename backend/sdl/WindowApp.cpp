@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "backend/gl/Renderer.h"
 #include "backend/sdl/DesktopSystem.h"
 #include "backend/sdl/EventInput.h"
 #include "backend/sdl/FrameLimiter.h"
@@ -45,7 +46,7 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
     }
     {
         Window win;
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         win.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       std::max(1, options.width), std::max(1, options.height), flags);
@@ -54,8 +55,13 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
             SDL_Quit();
             return 1;
         }
-        win.clearer = SDL_CreateRenderer(win.window, -1, 0);
-        if (!win.clearer) Log::warning(std::string("The window can't be drawn in: ") + SDL_GetError());
+        std::string glError;
+        std::unique_ptr<RenderDevice> renderer = gl::createWindowRenderer(win.window, &glError);
+        if (!renderer) {
+            // The game still runs (and saves); the window only shows a plain colour.
+            Log::error("The game can't be drawn in this window: " + glError);
+            win.clearer = SDL_CreateRenderer(win.window, -1, 0);
+        }
 
         EventInput input;
         auto updateSizes = [&](Session* session) {
@@ -73,7 +79,7 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
         MixerAudio audio;
         DesktopSystem system;
         Session session(std::move(setup));
-        session.setDevices(nullptr, &audio, &system);
+        session.setDevices(renderer.get(), &audio, &system);
         session.start();
 
         FrameLimiter limiter;
@@ -146,6 +152,7 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
                 limiter.wait(engine.targetFrameRate());
         }
         session.stop();
+        renderer.reset(); // before its window
     }
     SDL_Quit();
     return 0;
