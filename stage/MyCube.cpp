@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "catalogue/MyPlayerManager.h"
 #include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/time.h"
@@ -267,6 +268,19 @@ void MyCube::Handle_MyDelegate_GameStatusChanged(::MyGameStatus status) {
     }
     myGameStatus = MyGameStatus::NotPlaying;
     MyStopSound();
+
+    if (status == ::MyGameStatus::Customize) {
+        // The designer opens on the focused slot: the design in progress starts as a copy of it.
+        if (myPlayerManager) myCurrentCustomSpinner = myPlayerManager->myCurrentBallTry;
+        if (mySpinnerProperties_Custom && myCurrentCustomSpinner >= 0 &&
+            myCurrentCustomSpinner < static_cast<int>(mySpinnerProperties_Custom->size())) {
+            const MySpinner_Properties& slot =
+                (*mySpinnerProperties_Custom)[static_cast<size_t>(myCurrentCustomSpinner)];
+            myTempCustomSpinnerProperties.MyCopy(slot);
+            MyStyleCustomSpinnerForDescription(slot);
+        }
+        myCustomizeType = MyCustomizeType::None;
+    }
 }
 
 bool MyCube::Handle_MyDelegate_ShouldShowDirectionsAfterIntro() {

@@ -1,5 +1,6 @@
 // Showing a description on the big spinner: its shape and rig, day and night mode, and the current
 // description in and out of the designer.
+#include "catalogue/MyPlayerManager.h"
 #include "presentation/MyGradientBackground.h"
 #include "stage/StageFixture.h"
 
@@ -96,4 +97,31 @@ TEST(Styling, TheCurrentDescriptionIsTheDesignInTheDesignerAndTheSlotElsewhere) 
     s.manager().myGameStatus = ::MyGameStatus::Intro;
     cube.myCurrentCustomSpinner = 20;
     EXPECT_EQ(cube.MyCurrentCustomSpinnerProperty(), nullptr);
+}
+
+TEST(Styling, OpeningTheDesignerCopiesTheFocusedSlot) {
+    StageScene s(Edition::Designer);
+    s.frames(3);
+    MyCube& cube = s.cube();
+    ASSERT_TRUE(cube.myPlayerManager);
+    struct Case {
+        int focused;
+        const char* shape;
+        const tv::GameObject* shown;
+    };
+    // An empty slot becomes a black Standard design; the big spinner keeps the last real design.
+    for (const Case c :
+         {Case{2, "Standard", cube.mySpinner_Standard.get()},
+          Case{4, "Standard", cube.mySpinner_Standard.get()}, Case{0, "Gear", cube.mySpinner_Gear.get()}}) {
+        cube.myCustomizeType = MyCube::MyCustomizeType::Color2;
+        cube.myPlayerManager->myCurrentBallTry = c.focused;
+        s.manager().MyButtonAction_Customize();
+        EXPECT_EQ(cube.myCurrentCustomSpinner, c.focused);
+        EXPECT_EQ(cube.myTempCustomSpinnerProperties.myName, "Custom " + std::to_string(c.focused + 1));
+        EXPECT_EQ(cube.myTempCustomSpinnerProperties.myName_Shape, c.shape);
+        EXPECT_EQ(cube.myCustomizeType, MyCube::MyCustomizeType::None);
+        EXPECT_EQ(&cube.mySpinnerForReal_Spinner->gameObject(), c.shown);
+        EXPECT_TRUE(cube.mySpinnerProperties_Custom->at(4).MyIsNone()); // the slot itself is untouched
+        s.manager().MyButtonAction_Home();
+    }
 }
