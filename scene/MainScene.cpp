@@ -330,7 +330,7 @@ void buildMainScene(const SceneOptions& options) {
     GameObject& directionsPanel = ui::stretch("Directions Panel", &directions);
     directionsPanel.setTag("MyUI");
     ui::text("Directions Text", &directionsPanel, {0.5f, 1}, {660, 200}, {0, -160}, 34, true, ctx).text =
-        "Spin the spinner with circular swipes\naround the middle of the screen";
+        "Spin the spinner with circular swipes around the middle of the screen";
     ui::button("DirectionsDone", &directionsPanel, {0.5f, 0}, {260, 84}, {0, 120}, "GOT IT",
                ButtonLook::Primary, manager, "MyButtonAction_Home", ctx);
     directions.addComponent<UiDirectionsOverlay>().myPanel = &directionsPanel;

@@ -10,8 +10,13 @@ namespace torvane {
 
 struct SceneContext {
     SceneOptions options;
-    tv::GameObject* managerObject = nullptr; ///< carries MyGameManager, MyInput, MySound, MyCommon, MyAppSpecific
-    tv::GameObject* canvas = nullptr;        ///< the UI root (Canvas, 768 x 1024 reference)
+    tv::GameObject* managerObject =
+        nullptr; ///< carries MyGameManager, MyInput, MySound, MyCommon, MyAppSpecific
+    /// The UI root (Canvas, 768 x 1024 reference, layer "UI"). Its object has scale 1, so canvas units
+    /// are the UI layer's world units: a 3D model shown in the canvas needs a scale of its own (a model
+    /// one unit across is one canvas unit). The UI camera (uiCamera) draws the UI layer only; the main
+    /// camera draws every other layer.
+    tv::GameObject* canvas = nullptr;
     tv::GameObject* mainCamera = nullptr;
     tv::GameObject* uiCamera = nullptr;
     tv::GameObject* directionalLight = nullptr;

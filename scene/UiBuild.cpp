@@ -68,8 +68,10 @@ tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anc
     b.targetGraphic = &image;
     b.bind(target, operation);
 
-    const int fontSize = look == ButtonLook::Round ? 15 : (look == ButtonLook::Primary ? 30 : 22);
-    auto& caption = text(name + " Label", &g, {0.5f, 0.5f}, size, {0, 0}, fontSize, true, ctx);
+    // Round buttons carry one short word; its box may reach past the disc so that it never wraps.
+    const int fontSize = look == ButtonLook::Round ? 13 : (look == ButtonLook::Primary ? 30 : 22);
+    const tv::Vec2 labelSize = look == ButtonLook::Round ? size + tv::Vec2{30, 0} : size;
+    auto& caption = text(name + " Label", &g, {0.5f, 0.5f}, labelSize, {0, 0}, fontSize, true, ctx);
     caption.text = label;
     return b;
 }
