@@ -172,13 +172,12 @@ TextResult layoutText(FontLibrary& fonts, const TextRequest& req) {
                 lastSpace = static_cast<int>(line.items.size()) - 1;
                 continue;
             }
-            if (wrap && hasInk && width + it.advance > maxWidth + 0.5f) {
+            // Lines break between words only: a word wider than the rectangle stays whole and overflows.
+            if (wrap && hasInk && lastSpace >= 0 && width + it.advance > maxWidth + 0.5f) {
                 Line next;
                 next.px = it.px;
-                if (lastSpace >= 0) {
-                    next.items.assign(line.items.begin() + lastSpace + 1, line.items.end());
-                    line.items.resize(lastSpace + 1);
-                } // else a word longer than the width: broken where it overflows
+                next.items.assign(line.items.begin() + lastSpace + 1, line.items.end());
+                line.items.resize(lastSpace + 1);
                 lines.push_back(std::move(line));
                 line = std::move(next);
                 width = 0;

@@ -37,6 +37,16 @@ std::shared_ptr<Mesh> cubeMesh(float half = 0.5f) {
     return m;
 }
 
+std::shared_ptr<Mesh> quadMesh(float w, float h) {
+    auto m = std::make_shared<Mesh>();
+    m->positions = {{-w / 2, -h / 2, 0}, {w / 2, -h / 2, 0}, {w / 2, h / 2, 0}, {-w / 2, h / 2, 0}};
+    m->normals.assign(4, Vec3{0, 0, 1});
+    m->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m->indices = {0, 1, 2, 2, 3, 0};
+    m->touch();
+    return m;
+}
+
 /// Decodes a PNG in memory; returns false if libpng can't read it.
 bool decodePNG(const std::vector<std::uint8_t>& bytes, int& w, int& h) {
     png_image img{};
@@ -92,6 +102,19 @@ struct GlFixture : ::testing::Test {
         auto& r = g.addComponent<MeshRenderer>();
         r.material = std::make_shared<Material>("m", s);
         r.material->setColor(c);
+        return g;
+    }
+    /// A canvas in screen space (no camera) and a child rectangle of it.
+    Canvas& screenCanvas() {
+        auto& g = GameObject::create("Canvas");
+        g.setLayer(layers::byName("UI"));
+        return g.addComponent<Canvas>();
+    }
+    GameObject& uiChild(GameObject& parent, const char* name) {
+        auto& g = GameObject::create(name);
+        g.setLayer(parent.layer());
+        g.transform().setParent(&parent.transform(), false);
+        g.addComponent<RectTransform>();
         return g;
     }
     std::shared_ptr<Texture2D> frame() {
@@ -162,4 +185,493 @@ TEST_F(GlFixture, RedCubeOnTheBackgroundWithUiAndTextAndPng) {
     ASSERT_TRUE(decodePNG(png, w, h));
     EXPECT_EQ(w, kW);
     EXPECT_EQ(h, kH);
+}
+
+TEST_F(GlFixture, EveryShadingKindHonoursTheMainColourAndEmission) {
+    basicScene();
+    struct Case {
+        Shading shading;
+        Color color, emission;
+        int channel; // the channel that must dominate at the centre
+    };
+    const Case cases[] = {
+        {Shading::Flat, {0.1f, 0.9f, 0.1f, 1}, {0, 0, 0, 1}, 1},
+        {Shading::Metal, {0.1f, 0.9f, 0.1f, 1}, {0, 0, 0, 1}, 1},
+        {Shading::Wood, {0.1f, 0.9f, 0.1f, 1}, {0, 0, 0, 1}, 1},
+        {Shading::Glow, {0.1f, 0.9f, 0.1f, 1}, {0, 0, 0, 1}, 1},
+        {Shading::Unlit, {0.1f, 0.9f, 0.1f, 1}, {0, 0, 0, 1}, 1},
+        {Shading::Gem, {0.1f, 0.9f, 0.1f, 1}, {0, 0, 0, 1}, 1},
+        {Shading::Flat, {0, 0, 0, 1}, {0.9f, 0, 0, 1}, 0},
+        {Shading::Unlit, {0, 0, 0, 1}, {0, 0, 0.9f, 1}, 2},
+    };
+    auto& obj = cube({1, 1, 1, 1});
+    obj.transform().setEulerAngles({20, 25, 0}); // the light glances off the faces
+    auto* mat = obj.getComponent<MeshRenderer>()->material.get();
+    for (const Case& c : cases) {
+        mat->shading = c.shading;
+        mat->setColor(c.color);
+        mat->setColor("_EmissionColor", c.emission);
+        auto px = frame();
+        Color p = px->pixel(kW / 2, kH / 2);
+        float ch[3] = {p.r, p.g, p.b};
+        SCOPED_TRACE("shading " + std::to_string(static_cast<int>(c.shading)) + " channel " +
+                     std::to_string(c.channel));
+        EXPECT_GT(ch[c.channel], 0.3f);
+        for (int k = 0; k < 3; ++k) {
+            if (k != c.channel) {
+                EXPECT_GT(ch[c.channel], ch[k] + 0.15f);
+            }
+        }
+    }
+
+    // Vertex colours multiply the material's colour.
+    mat->shading = Shading::Unlit;
+    mat->setColor({1, 1, 1, 1});
+    mat->setColor("_EmissionColor", {0, 0, 0, 1});
+    auto mesh = cubeMesh();
+    mesh->colors.assign(mesh->positions.size(), Color{1, 0.5f, 0, 1});
+    mesh->touch();
+    obj.getComponent<MeshFilter>()->mesh = mesh;
+    EXPECT_TRUE(near(frame()->pixel(kW / 2, kH / 2), {1, 0.5f, 0, 1}));
+}
+
+TEST_F(GlFixture, LightsShineAlongTheirForwardWithinTheirMasks) {
+    basicScene();
+    cube({1, 1, 1, 1});
+    float lit = frame()->pixel(kW / 2, kH / 2).r;
+    EXPECT_GT(lit, 0.8f);
+
+    light->cullingMask = 1u << 3; // not the cube's layer: ambient light only, dim but not black
+    float unlit = frame()->pixel(kW / 2, kH / 2).r;
+    EXPECT_LT(unlit, 0.4f);
+    EXPECT_GT(unlit, 0.05f);
+
+    light->cullingMask = ~0u;
+    light->intensity = 0.5f;
+    float half = frame()->pixel(kW / 2, kH / 2).r;
+    EXPECT_LT(half, lit - 0.2f);
+    EXPECT_GT(half, unlit);
+
+    light->intensity = 1;
+    light->transform().lookAt(light->transform().position() +
+                              Vec3{0, 0, 1}); // toward the camera: the face is in the dark
+    EXPECT_LT(frame()->pixel(kW / 2, kH / 2).r, 0.4f);
+
+    light->transform().lookAt(light->transform().position() + Vec3{0, 0, -1});
+    light->color = {0, 0, 1, 1};
+    Color blue = frame()->pixel(kW / 2, kH / 2);
+    EXPECT_GT(blue.b, blue.r + 0.4f) << "the light's colour tints what it lights";
+}
+
+TEST_F(GlFixture, DirectionalShadowsFollowTheSwitchAndTheRenderersFlags) {
+    basicScene();
+    // A wall behind a small cube; the light comes from the upper left, so the shadow falls lower right.
+    auto& wall = GameObject::create("Wall");
+    wall.transform().setPosition({0, 0, -2});
+    wall.addComponent<MeshFilter>().mesh = quadMesh(12, 12);
+    auto& wallRenderer = wall.addComponent<MeshRenderer>();
+    wallRenderer.material = std::make_shared<Material>("wall", Shading::Flat);
+    auto& caster = cube({1, 1, 1, 1}, Shading::Flat, {0, 0, 0}, 1.0f);
+    light->transform().lookAt(Vec3{1, -1, -2});
+    // Where the shadow of the cube's centre lands on the wall, as the camera sees it.
+    Vec3 dir = glm::normalize(Vec3{1, -1, -2});
+    Vec3 onWall = dir * (2.0f / -dir.z);
+    auto sample = [&] {
+        auto px = frame();
+        Vec3 s = camera->worldToScreenPoint(onWall);
+        return px->pixel(static_cast<int>(s.x), static_cast<int>(s.y)).r;
+    };
+    float noShadow = sample();
+    light->shadows = ShadowMode::Hard;
+    float hard = sample();
+    light->shadows = ShadowMode::Soft;
+    float soft = sample();
+    EXPECT_LT(hard, noShadow - 0.3f);
+    EXPECT_LT(soft, noShadow - 0.3f);
+
+    light->shadows = ShadowMode::Hard;
+    caster.getComponent<MeshRenderer>()->castShadows = false;
+    EXPECT_NEAR(sample(), noShadow, 0.02f);
+    caster.getComponent<MeshRenderer>()->castShadows = true;
+    wallRenderer.receiveShadows = false;
+    EXPECT_NEAR(sample(), noShadow, 0.02f);
+}
+
+TEST_F(GlFixture, HdrCameraBloomsBrightLightAndLdrDoesNot) {
+    basicScene();
+    camera->background = {0, 0, 0, 1};
+    auto& bright = cube({1, 1, 1, 1}, Shading::Unlit, {0, 0, 0}, 0.6f);
+    bright.getComponent<MeshRenderer>()->material->setColor("_EmissionColor", {4, 4, 4, 1});
+    Vec3 edge = camera->worldToScreenPoint({0.3f, 0, 0.3f});
+    int outside = static_cast<int>(edge.x) + 4;
+    auto ldr = frame();
+    EXPECT_LT(ldr->pixel(outside, kH / 2).r, 0.02f);
+    camera->allowHDR = true;
+    auto hdr = frame();
+    save(*hdr, "bloom");
+    EXPECT_GT(hdr->pixel(outside, kH / 2).r, 0.05f) << "the glow spreads past the edge";
+    EXPECT_GT(hdr->pixel(kW / 2, kH / 2).r, 0.9f);
+    EXPECT_TRUE(near(hdr->pixel(2, 2), {0, 0, 0, 1})) << "far corners stay the background";
+
+    // Tone mapping leaves ordinary colours (below its shoulder) as they are.
+    bright.getComponent<MeshRenderer>()->material->setColor("_EmissionColor", {0, 0, 0, 1});
+    bright.getComponent<MeshRenderer>()->material->setColor({0.5f, 0.25f, 0.1f, 1});
+    EXPECT_TRUE(near(frame()->pixel(kW / 2, kH / 2), {0.5f, 0.25f, 0.1f, 1}));
+}
+
+TEST_F(GlFixture, CamerasDrawInDepthOrderWithTheirClearModesAndMasks) {
+    basicScene();
+    cube({1, 0, 0, 1}, Shading::Unlit, {-1, 0, 0}, 1.0f);
+    auto& green = cube({0, 1, 0, 1}, Shading::Unlit, {1, 0, 0}, 1.0f);
+    green.setLayer(1);
+    auto& secondObj = GameObject::create("Second Camera");
+    secondObj.transform().setPosition({0, 0, 5});
+    auto& second = secondObj.addComponent<Camera>();
+    second.cullingMask = 1u << 1;
+    second.clear = CameraClear::Depth;
+    second.depth = 1;
+    Vec3 redAt = camera->worldToScreenPoint({-1, 0, 0}), greenAt = camera->worldToScreenPoint({1, 0, 0});
+    auto at = [](const std::shared_ptr<Texture2D>& px, const Vec3& p) {
+        return px->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+
+    auto px = frame();
+    EXPECT_TRUE(near(at(px, redAt), {1, 0, 0, 1}));
+    EXPECT_TRUE(near(at(px, greenAt), {0, 1, 0, 1})) << "the second camera draws over the first";
+    EXPECT_TRUE(near(px->pixel(1, 1), background)) << "a depth-only clear keeps what was drawn";
+
+    second.clear = CameraClear::Color;
+    second.background = {1, 1, 0, 1};
+    px = frame();
+    EXPECT_TRUE(near(at(px, redAt), {1, 1, 0, 1})) << "a colour clear covers the earlier camera";
+    EXPECT_TRUE(near(at(px, greenAt), {0, 1, 0, 1}));
+
+    second.depth = -1; // now it draws first and the main camera covers it
+    px = frame();
+    EXPECT_TRUE(near(at(px, redAt), {1, 0, 0, 1}));
+    EXPECT_TRUE(near(at(px, greenAt), background)) << "the main camera doesn't draw layer 1";
+
+    second.setEnabled(false);
+    camera->clear = CameraClear::Nothing;
+    second.depth = 1;
+    EXPECT_TRUE(near(frame()->pixel(1, 1), {0, 0, 0, 1})) << "with nothing cleared the frame starts black";
+}
+
+TEST_F(GlFixture, RenderTextureReceivesItsCameraAndShowsInACanvas) {
+    basicScene();
+    camera->setEnabled(false);
+    cube({1, 0, 0, 1}, Shading::Unlit, {0, 1.2f, 0}, 1.0f); // in the upper half
+    auto rt = std::make_shared<RenderTexture>(32, 48);
+    auto& rtCamObj = GameObject::create("Preview Camera");
+    rtCamObj.transform().setPosition({0, 0, 5});
+    auto& rtCam = rtCamObj.addComponent<Camera>();
+    rtCam.targetTexture = rt;
+    rtCam.background = {0, 0, 0, 0};
+    std::uint64_t before = rt->pixels->version();
+
+    auto& canvas = screenCanvas();
+    auto& rawObj = uiChild(canvas.gameObject(), "Preview");
+    rawObj.getComponent<RectTransform>()->setStretch();
+    rawObj.addComponent<RawImage>().texture = rt->pixels;
+
+    auto px = frame();
+    save(*rt->pixels, "render_texture");
+    EXPECT_GT(rt->pixels->version(), before);
+    Vec3 top = rtCam.worldToScreenPoint({0, 1.2f, 0});
+    ASSERT_GT(top.y, 24) << "the preview camera's aspect is the texture's";
+    EXPECT_TRUE(near(rt->pixels->pixel(static_cast<int>(top.x), static_cast<int>(top.y)), {1, 0, 0, 1}));
+    EXPECT_EQ(rt->pixels->pixel(16, 4).a, 0.0f) << "rows run bottom to top; the bottom is the clear colour";
+    EXPECT_EQ(rt->pixels->pixel(16, static_cast<int>(top.y)).a, 1.0f);
+    // The canvas shows the texture stretched over the screen: red in the upper half, black below.
+    EXPECT_TRUE(near(px->pixel(kW / 2, static_cast<int>(top.y / 48 * kH)), {1, 0, 0, 1}));
+    EXPECT_TRUE(near(px->pixel(kW / 2, 4), {0, 0, 0, 1}));
+}
+
+TEST_F(GlFixture, UiCameraDrawsTheCanvasWithItsModelsLitByTheUiLight) {
+    basicScene();
+    const int ui = layers::byName("UI");
+    auto& uiCamObj = GameObject::create("UI Camera");
+    auto& uiCam = uiCamObj.addComponent<Camera>();
+    uiCam.clear = CameraClear::Depth;
+    uiCam.cullingMask = 1u << ui;
+    uiCam.depth = 1;
+    auto& uiLightObj = GameObject::create("UI Light");
+    uiLightObj.transform().lookAt({0, 0, -1});
+    auto& uiLight = uiLightObj.addComponent<Light>();
+    uiLight.cullingMask = 1u << ui;
+    light->cullingMask = 1u << 0;
+
+    auto& canvasObj = GameObject::create("Canvas");
+    canvasObj.setLayer(ui);
+    canvasObj.transform().setPosition({500, 0, 0}); // far from the main camera's world
+    auto& canvas = canvasObj.addComponent<Canvas>();
+    canvas.worldCamera = &uiCam;
+    auto& panel = uiChild(canvasObj, "Panel");
+    panel.getComponent<RectTransform>()->setStretch();
+    panel.addComponent<Image>().color = {0.2f, 0.2f, 0.2f, 1};
+    // A model in the canvas, in canvas units, drawn over the panel before it.
+    auto& model = GameObject::create("Model");
+    model.setLayer(ui);
+    model.transform().setParent(&panel.transform(), false);
+    model.transform().setLocalScale(Vec3{200});
+    model.addComponent<MeshFilter>().mesh = cubeMesh();
+    auto& mr = model.addComponent<MeshRenderer>();
+    mr.material = std::make_shared<Material>("model", Shading::Flat);
+    mr.material->setColor({1, 1, 1, 1});
+
+    auto px = frame();
+    save(*px, "ui_camera");
+    EXPECT_GT(px->pixel(kW / 2, kH / 2).r, 0.8f) << "the model, lit by the UI light";
+    EXPECT_TRUE(near(px->pixel(2, 2), {0.2f, 0.2f, 0.2f, 1})) << "the panel covers the screen";
+
+    uiLight.cullingMask = 0; // the scene's light doesn't reach the UI layer
+    float dark = frame()->pixel(kW / 2, kH / 2).r;
+    EXPECT_LT(dark, 0.4f);
+
+    // A mask clips its children, models included.
+    uiLight.cullingMask = 1u << ui;
+    auto& mask = uiChild(canvasObj, "Mask");
+    mask.getComponent<RectTransform>()->setAnchored({0, 0}, {canvas.size().x / 4, canvas.size().y / 4});
+    mask.addComponent<RectMask>();
+    auto& inside = uiChild(mask, "Inside");
+    inside.getComponent<RectTransform>()->setAnchored({0, 0}, canvas.size());
+    inside.addComponent<Image>().color = {0, 1, 0, 1};
+    model.transform().setParent(&mask.transform(), false);
+    model.transform().setLocalPosition(
+        Vec3{canvas.size().x / 4, canvas.size().y / 4, 0}); // on the mask's corner
+    px = frame();
+    save(*px, "ui_mask");
+    EXPECT_TRUE(near(px->pixel(4, 4), {0, 1, 0, 1}));
+    EXPECT_GT(px->pixel(kW / 4 - 3, kH / 4 - 3).r, 0.8f) << "the model shows inside the mask";
+    EXPECT_TRUE(near(px->pixel(kW / 4 + 4, kH / 4 + 4), {0.2f, 0.2f, 0.2f, 1}))
+        << "and is clipped outside it";
+    EXPECT_TRUE(near(px->pixel(kW / 2, kH / 2), {0.2f, 0.2f, 0.2f, 1}));
+}
+
+TEST_F(GlFixture, ImagesSliceKeepAspectTakeTintsAndMeshEffects) {
+    basicScene();
+    camera->background = {0, 0, 0, 1};
+    // 16 x 16 sprite: a red frame 4 pixels wide around white.
+    auto tex = std::make_shared<Texture2D>(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            tex->setPixel(x, y, (x < 4 || y < 4 || x >= 12 || y >= 12) ? Color{1, 0, 0, 1} : Color::white());
+    tex->smooth = false;
+    auto sprite = std::make_shared<Sprite>();
+    sprite->texture = tex;
+    sprite->border = {4, 4, 4, 4};
+
+    auto& canvas = screenCanvas();
+    canvas.referenceResolution = {kW, kH}; // one canvas unit per pixel
+    auto& imgObj = uiChild(canvas.gameObject(), "Image");
+    imgObj.getComponent<RectTransform>()->setStretch();
+    auto& img = imgObj.addComponent<Image>();
+    img.sprite = sprite;
+    img.type = ImageType::Sliced;
+    auto px = frame();
+    EXPECT_TRUE(near(px->pixel(2, kH / 2), {1, 0, 0, 1})) << "the border keeps its 4 pixels";
+    EXPECT_TRUE(near(px->pixel(6, kH / 2), {1, 1, 1, 1}));
+    EXPECT_TRUE(near(px->pixel(kW - 3, kH - 3), {1, 0, 0, 1}));
+
+    img.type = ImageType::Simple; // stretched: the border grows with the image
+    px = frame();
+    EXPECT_TRUE(near(px->pixel(6, kH / 2), {1, 0, 0, 1}));
+
+    // A 2:1 sprite in a square keeps its aspect, centred by the pivot.
+    sprite->rect = {0, 0, 16, 8};
+    sprite->border = {0, 0, 0, 0};
+    img.preserveAspect = true;
+    px = frame();
+    EXPECT_TRUE(near(px->pixel(kW / 2, kH - 8), {0, 0, 0, 1})) << "above the picture: the background";
+    EXPECT_TRUE(near(px->pixel(kW / 2, kH / 2 + 24), {1, 1, 1, 1}))
+        << "the sprite's top row, inside the frame";
+    EXPECT_TRUE(near(px->pixel(kW / 2, kH / 2 - 30), {1, 0, 0, 1})) << "its bottom rows, the frame";
+
+    // Button tints multiply the colour; a mesh effect changes the vertices before drawing.
+    img.sprite = nullptr;
+    img.color = {1, 1, 1, 1};
+    img.tint = {0.5f, 0.5f, 0.5f, 1};
+    EXPECT_TRUE(near(frame()->pixel(kW / 2, kH / 2), {0.5f, 0.5f, 0.5f, 1}));
+    int calls = 0;
+    img.meshEffect = [&](UIMesh& m) {
+        ++calls;
+        for (auto& v : m.vertices)
+            v.color = {0, 0, 1, 1};
+    };
+    EXPECT_TRUE(near(frame()->pixel(kW / 2, kH / 2), {0, 0, 1, 1}));
+    EXPECT_EQ(calls, 1);
+
+    // Inactive objects and disabled graphics are not drawn.
+    img.setEnabled(false);
+    EXPECT_TRUE(near(frame()->pixel(kW / 2, kH / 2), {0, 0, 0, 1}));
+}
+
+TEST_F(GlFixture, TextShadowsAndTheirAbsence) {
+    basicScene();
+    camera->background = {0, 0, 0, 1};
+    auto& canvas = screenCanvas();
+    canvas.referenceResolution = {kW, kH};
+    auto& textObj = uiChild(canvas.gameObject(), "Text");
+    textObj.getComponent<RectTransform>()->setStretch();
+    auto& text = textObj.addComponent<Text>();
+    text.text = "III";
+    text.fontSize = 60;
+    text.color = {0, 0, 0, 0}; // the letters themselves are invisible: only a shadow would show
+    auto count = [&](const Texture2D& px) {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (px.pixel(x, y).r > 0.5f) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(*frame()), 0);
+    text.shadowColor = {1, 0, 0, 1};
+    EXPECT_EQ(count(*frame()), 0) << "the shadow takes the text's alpha";
+    text.color = {0, 0, 1, 1};
+    auto px = frame();
+    save(*px, "text_shadow");
+    EXPECT_GT(count(*px), 50);
+}
+
+namespace {
+/// Calls gui::drawTexture every frame, as game code does.
+struct Overlay : Component {
+    std::shared_ptr<Texture2D> tex;
+    void update() override { gui::drawTexture({10, 20, 30, 40}, tex, {1, 1, 1, 1}); }
+};
+} // namespace
+
+TEST_F(GlFixture, ParticlesTrailsAndImmediateTextures) {
+    basicScene();
+    camera->background = {0, 0, 0, 1};
+    auto& canvas = screenCanvas();
+    canvas.referenceResolution = {kW, kH};
+    auto& burstObj = uiChild(canvas.gameObject(), "Burst");
+    auto& burst = burstObj.addComponent<ParticleSystem>();
+    burst.burstCount = 12;
+    burst.speed = 100;
+    burst.size = 12;
+    burst.lifetime = 1;
+    auto lit = [](const Texture2D& px) {
+        std::vector<int> out;
+        for (int y = 0; y < px.height(); ++y)
+            for (int x = 0; x < px.width(); ++x)
+                if (px.pixel(x, y).r > 0.1f) out.push_back(y * px.width() + x);
+        return out;
+    };
+    EXPECT_TRUE(lit(*frame()).empty()) << "nothing before play";
+    burst.play();
+    for (int i = 0; i < 18; ++i)
+        frame();
+    auto first = lit(*frame());
+    save(*device->readPixels(), "burst");
+    EXPECT_GT(first.size(), 100u);
+    EXPECT_TRUE(std::find(first.begin(), first.end(), (kH / 2) * kW + kW / 2) == first.end())
+        << "after a third of a second the burst has left its centre";
+    burst.play();
+    for (int i = 0; i < 18; ++i)
+        frame();
+    EXPECT_EQ(lit(*frame()), first) << "the same seed flies the same way";
+    burst.seed = 99;
+    burst.play();
+    for (int i = 0; i < 18; ++i)
+        frame();
+    EXPECT_NE(lit(*frame()), first);
+    for (int i = 0; i < 60; ++i)
+        frame();
+    EXPECT_TRUE(lit(*frame()).empty()) << "gone after its lifetime";
+
+    // A trail follows a moving object and fades.
+    auto& mover = GameObject::create("Mover");
+    auto& trail = mover.addComponent<TrailRenderer>();
+    trail.time = 0.5f;
+    trail.width = 0.3f;
+    trail.material = std::make_shared<Material>("trail", Shading::Glow);
+    trail.material->setColor({1, 0, 0, 1});
+    for (int i = 0; i < 10; ++i) {
+        mover.transform().setPosition({-1.5f + i * 0.3f, -1, 0});
+        frame();
+    }
+    auto px = frame();
+    Vec3 mid = camera->worldToScreenPoint({0, -1, 0});
+    EXPECT_GT(px->pixel(static_cast<int>(mid.x), static_cast<int>(mid.y)).r, 0.3f);
+    for (int i = 0; i < 40; ++i)
+        frame();
+    EXPECT_LT(frame()->pixel(static_cast<int>(mid.x), static_cast<int>(mid.y)).r, 0.05f) << "faded away";
+
+    // Immediate-mode textures land last, in screen pixels.
+    auto& overlay = GameObject::create("Overlay").addComponent<Overlay>();
+    overlay.tex = std::make_shared<Texture2D>(2, 2);
+    for (int i = 0; i < 4; ++i)
+        overlay.tex->setPixel(i % 2, i / 2, {0, 1, 0, 1});
+    px = frame();
+    EXPECT_TRUE(near(px->pixel(12, 22), {0, 1, 0, 1}));
+    EXPECT_TRUE(near(px->pixel(38, 58), {0, 1, 0, 1}));
+    EXPECT_TRUE(near(px->pixel(42, 22), {0, 0, 0, 1}));
+}
+
+TEST_F(GlFixture, FrameFollowsTheScreenSizeAndCachesLetGoOfFreedResources) {
+    basicScene();
+    auto& obj = cube({1, 0, 0, 1});
+    auto& canvas = screenCanvas();
+    auto& imgObj = uiChild(canvas.gameObject(), "Image");
+    auto& img = imgObj.addComponent<Image>();
+    for (int i = 0; i < 30; ++i) {
+        // A new mesh and a new sprite every frame: the old ones are freed by their owners.
+        obj.getComponent<MeshFilter>()->mesh = cubeMesh(0.4f + i * 0.01f);
+        img.sprite = std::make_shared<Sprite>();
+        img.sprite->texture = std::make_shared<Texture2D>(4, 4);
+        frame();
+    }
+    EXPECT_LE(gl().cachedMeshes(), 2u);
+    EXPECT_LE(gl().cachedTextures(), 2u);
+
+    // The same mesh changed in place is uploaded again.
+    auto mesh = obj.getComponent<MeshFilter>()->mesh;
+    mesh->colors.assign(mesh->positions.size(), Color{0, 0, 1, 1});
+    obj.getComponent<MeshRenderer>()->material->shading = Shading::Unlit;
+    obj.getComponent<MeshRenderer>()->material->setColor({1, 1, 1, 1});
+    mesh->touch();
+    EXPECT_TRUE(near(frame()->pixel(kW / 2, kH / 2), {0, 0, 1, 1}));
+
+    engine.setScreenSize(96, 40);
+    auto px = frame();
+    EXPECT_EQ(px->width(), 96);
+    EXPECT_EQ(px->height(), 40);
+    EXPECT_TRUE(near(px->pixel(48, 20), {0, 0, 1, 1}));
+    EXPECT_EQ(device->readPixels(), px) << "reading twice returns the same frame";
+}
+
+TEST(GlContexts, EglSurfacelessContextDrawsLikeTheSdlOne) {
+    std::string error;
+    auto device = gl::createOffscreenRendererWith(gl::OffscreenMethod::Egl, 32, 32, &error);
+    if (!device) GTEST_SKIP() << "no EGL context: " << error;
+    EXPECT_NE(static_cast<gl::GlRenderer&>(*device).contextKind().find("EGL"), std::string::npos);
+    Engine engine;
+    engine.setScreenSize(32, 32);
+    engine.setRenderDevice(device.get());
+    auto& cam = GameObject::create("Camera");
+    cam.transform().setPosition({0, 0, 5});
+    cam.addComponent<Camera>().background = {0, 1, 0, 1};
+    engine.frame(1.0f / 60, InputState{});
+    auto px = device->readPixels();
+    ASSERT_TRUE(px);
+    EXPECT_TRUE(near(px->pixel(16, 16), {0, 1, 0, 1}));
+    engine.setRenderDevice(nullptr);
+}
+
+TEST(GlContexts, FailuresAreReportedNotCrashes) {
+    std::string error;
+    EXPECT_EQ(gl::createWindowRenderer(nullptr, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+
+    auto device = gl::createOffscreenRenderer(8, 8, &error);
+    if (!device) GTEST_SKIP() << "no OpenGL context: " << error;
+    gl::Program broken;
+    EXPECT_FALSE(
+        broken.build("broken", gl::shaders::uiVertex, "#version 330 core\nvoid main() { nonsense; }\n"));
+    EXPECT_NE(broken.error().find("fragment"), std::string::npos) << broken.error();
+    EXPECT_EQ(broken.id(), 0u);
+    // Before any frame there is nothing to read.
+    EXPECT_EQ(device->readPixels(), nullptr);
 }

@@ -1,0 +1,166 @@
+// Text layout for the canvas: markup, line breaks, word wrap, the nine alignments, line spacing and the
+// pixel size glyphs are rasterised at. Needs the DejaVu fonts (skipped without them); no OpenGL.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "backend/gl/FontLibrary.h"
+#include "backend/gl/TextLayout.h"
+#include "platform/ui.h"
+
+using namespace tv;
+using namespace tv::gl;
+
+namespace {
+
+struct TextFixture : ::testing::Test {
+    FontLibrary fonts;
+    void SetUp() override {
+        if (!fonts.ok() || fonts.face("DejaVu Sans", false) < 0)
+            GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+    TextRequest request(const std::string& text, Vec2 size = {400, 200},
+                        TextAnchor a = TextAnchor::UpperLeft) {
+        TextRequest r;
+        r.text = text;
+        r.fontSize = 20;
+        r.alignment = a;
+        r.rectMin = -size * 0.5f;
+        r.rectSize = size;
+        return r;
+    }
+    /// Horizontal extent of the ink of all quads.
+    static Vec2 inkX(const TextResult& t) {
+        Vec2 x{1e9f, -1e9f};
+        for (auto& q : t.quads)
+            x = {std::min(x.x, q.min.x), std::max(x.y, q.max.x)};
+        return x;
+    }
+    static Vec2 inkY(const TextResult& t) {
+        Vec2 y{1e9f, -1e9f};
+        for (auto& q : t.quads)
+            y = {std::min(y.x, q.min.y), std::max(y.y, q.max.y)};
+        return y;
+    }
+};
+
+} // namespace
+
+TEST_F(TextFixture, BoldAndRegularAreDifferentDejaVuFaces) {
+    int regular = fonts.face("DejaVu Sans", false), bold = fonts.face("DejaVu Sans", true);
+    ASSERT_GE(bold, 0);
+    EXPECT_NE(regular, bold);
+    EXPECT_NE(fonts.facePath(regular).find("DejaVuSans"), std::string::npos);
+    EXPECT_NE(fonts.facePath(bold).find("Bold"), std::string::npos);
+}
+
+TEST_F(TextFixture, LineBreaksMarkupAndSpacing) {
+    auto t = layoutText(fonts, request("one\ntwo\n\nfour"));
+    EXPECT_EQ(t.lineCount, 4);
+    ASSERT_EQ(t.baselines.size(), 4u);
+    float step = t.baselines[0] - t.baselines[1];
+    EXPECT_GT(step, 20.0f);
+    EXPECT_LT(step, 28.0f);
+    EXPECT_NEAR(t.baselines[1] - t.baselines[2], step, 1.0f) << "an empty line takes a line's height";
+
+    auto spaced = request("one\ntwo");
+    spaced.lineSpacing = 2;
+    auto s = layoutText(fonts, spaced);
+    EXPECT_NEAR(s.baselines[0] - s.baselines[1], 2 * step, 2.0f);
+
+    // Markup draws nothing itself; unknown tags are text; the quads are the plain text's letters.
+    Text probe;
+    probe.text = "<b>Big</b> <size=40>and</size> <color=#ff0000>red</color> <x>";
+    auto m = layoutText(fonts, request(probe.text, {2000, 200}));
+    std::string plain = probe.plainText();
+    EXPECT_EQ(m.quads.size(), static_cast<size_t>(std::count_if(plain.begin(), plain.end(),
+                                                                [](char c) { return c != ' '; })));
+    EXPECT_EQ(plain, "Big and red <x>");
+    // The red word's letters are red; the others take the request's colour.
+    int red = 0;
+    for (auto& q : m.quads)
+        if (q.color.r == 1 && q.color.g == 0) ++red;
+    EXPECT_EQ(red, 3);
+}
+
+TEST_F(TextFixture, SizeMarkupScalesLettersInTheSameUnitsAsFontSize) {
+    auto t = layoutText(fonts, request("H<size=40>H</size>", {2000, 200}));
+    ASSERT_EQ(t.quads.size(), 2u);
+    float small = t.quads[0].max.y - t.quads[0].min.y, big = t.quads[1].max.y - t.quads[1].min.y;
+    EXPECT_NEAR(big / small, 2.0f, 0.15f);
+    EXPECT_NEAR(t.quads[0].min.y, t.quads[1].min.y, 1.0f) << "both sit on one baseline";
+    // An 'H' of a 20-unit font is about three quarters of 20 units tall.
+    EXPECT_NEAR(small, 20 * 0.73f, 1.5f);
+}
+
+TEST_F(TextFixture, GlyphsAreRasterisedAtTheScreenPixelSize) {
+    auto r = request("H");
+    r.pixelsPerUnit = 3; // the canvas is drawn three screen pixels per unit
+    auto t = layoutText(fonts, r);
+    ASSERT_EQ(t.quads.size(), 1u);
+    const TextQuad& q = t.quads[0];
+    const AtlasPage& page = fonts.pages()[q.page];
+    float texels = (q.uvMax.y - q.uvMin.y) * page.height;
+    EXPECT_NEAR(texels, (q.max.y - q.min.y) * 3, 0.5f) << "one atlas texel per screen pixel";
+    EXPECT_NEAR(q.max.y - q.min.y, 20 * 0.73f, 1.5f) << "and the same size in canvas units";
+}
+
+TEST_F(TextFixture, WordsWrapToTheWidthAndLongWordsStayWhole) {
+    auto t = layoutText(fonts, request("the quick brown fox jumps over the lazy dog", {120, 200}));
+    EXPECT_GE(t.lineCount, 3);
+    for (float w : t.lineWidths)
+        EXPECT_LE(w, 120.5f);
+    Vec2 x = inkX(t);
+    EXPECT_GE(x.x, -62.0f) << "ink may pass the pen by a letter's bearing, no more";
+    EXPECT_LE(x.y, 62.0f);
+
+    auto longWord = layoutText(fonts, request("Antidisestablishmentarianism", {60, 200}));
+    EXPECT_EQ(longWord.lineCount, 1);
+    EXPECT_GT(longWord.lineWidths[0], 60.0f);
+
+    auto noWrap = layoutText(fonts, request("the quick brown fox", {0, 0}));
+    EXPECT_EQ(noWrap.lineCount, 1) << "no width: no wrapping";
+}
+
+TEST_F(TextFixture, NineAlignmentsPlaceTheBlockInTheRectangle) {
+    const Vec2 size{300, 200};
+    for (int a = 0; a < 9; ++a) {
+        auto anchor = static_cast<TextAnchor>(a);
+        auto t = layoutText(fonts, request("Wide text\nHy", size, anchor));
+        Vec2 x = inkX(t), y = inkY(t);
+        int row = a / 3, col = a % 3;
+        SCOPED_TRACE("alignment " + std::to_string(a));
+        if (col == 0) {
+            EXPECT_NEAR(x.x, -150, 3);
+        }
+        if (col == 2) {
+            EXPECT_NEAR(x.y, 150, 3);
+        }
+        if (col == 1) {
+            EXPECT_NEAR((x.x + x.y) * 0.5f, 0, 3);
+        }
+        if (row == 0) {
+            EXPECT_NEAR(y.y, 100, 6); // the first line's letters reach the top
+        }
+        if (row == 2) {
+            EXPECT_NEAR(y.x, -100, 6); // the last line's descenders reach the bottom
+        }
+        if (row == 1) {
+            EXPECT_NEAR((y.x + y.y) * 0.5f, 0, 6);
+        }
+        EXPECT_EQ(t.lineCount, 2);
+    }
+}
+
+TEST(TextMarkup, Colours) {
+    Color c;
+    ASSERT_TRUE(parseMarkupColor("#ff800040", c));
+    EXPECT_FLOAT_EQ(c.r, 1);
+    EXPECT_NEAR(c.g, 0.5f, 0.01f);
+    EXPECT_NEAR(c.a, 0.25f, 0.01f);
+    ASSERT_TRUE(parseMarkupColor("\"yellow\"", c));
+    EXPECT_EQ(c, (Color{1, 1, 0, 1}));
+    EXPECT_FALSE(parseMarkupColor("#12345", c));
+    EXPECT_FALSE(parseMarkupColor("#zzzzzz", c));
+    EXPECT_FALSE(parseMarkupColor("mauve", c));
+}
