@@ -37,6 +37,14 @@ constexpr Syntax kSyntax[] = {
     {"screenshot", CommandKind::Screenshot, "screenshot PATH"},
 };
 
+/// A script word in quotes, for messages.
+std::string quoted(std::string_view w) {
+    std::string s = "'";
+    s += w;
+    s += '\'';
+    return s;
+}
+
 bool isSpace(char c) {
     return c == ' ' || c == '\t';
 }
@@ -122,7 +130,7 @@ ParsedLine parseScriptLine(std::string_view text, int line) {
     const Syntax* syntax = nullptr;
     for (auto& k : kSyntax)
         if (word == k.word) syntax = &k;
-    if (!syntax) return fail("unknown command '" + std::string(word) + "'");
+    if (!syntax) return fail(std::string("unknown command ") + quoted(word));
 
     Command c;
     c.kind = syntax->kind;
@@ -138,15 +146,13 @@ ParsedLine parseScriptLine(std::string_view text, int line) {
         v = *r;
         return true;
     };
-    auto notNumber = [&](size_t i) {
-        return fail("'" + std::string(args[i]) + "' is not a number: " + usage);
-    };
+    auto notNumber = [&](size_t i) { return fail(quoted(args[i]) + " is not a number: " + usage); };
 
     switch (c.kind) {
     case CommandKind::Frames: {
         if (!expectArgs(1)) return wrongCount();
         auto n = wholeNumber(args[0]);
-        if (!n || *n < 0) return fail("'" + std::string(args[0]) + "' is not a whole number >= 0: " + usage);
+        if (!n || *n < 0) return fail(quoted(args[0]) + " is not a whole number >= 0: " + usage);
         c.count = *n;
         break;
     }
@@ -154,7 +160,7 @@ ParsedLine parseScriptLine(std::string_view text, int line) {
         if (!expectArgs(1)) return wrongCount();
         double v = 0;
         if (!num(0, v)) return notNumber(0);
-        if (v < 0) return fail("'" + std::string(args[0]) + "' is negative: " + usage);
+        if (v < 0) return fail(quoted(args[0]) + " is negative: " + usage);
         c.seconds = v;
         break;
     }
@@ -182,9 +188,9 @@ ParsedLine parseScriptLine(std::string_view text, int line) {
         double v[5];
         for (size_t i = 0; i < 5; ++i)
             if (!num(i, v[i])) return notNumber(i);
-        if (v[2] < 0) return fail("radius '" + std::string(args[2]) + "' is negative: " + usage);
+        if (v[2] < 0) return fail(std::string("radius ") + quoted(args[2]) + " is negative: " + usage);
         auto n = wholeNumber(args[5]);
-        if (!n || *n < 1) return fail("'" + std::string(args[5]) + "' is not a whole number >= 1: " + usage);
+        if (!n || *n < 1) return fail(quoted(args[5]) + " is not a whole number >= 1: " + usage);
         c.point = {static_cast<float>(v[0]), static_cast<float>(v[1])};
         c.radius = static_cast<float>(v[2]);
         c.angleFrom = static_cast<float>(v[3]);
@@ -206,8 +212,7 @@ ParsedLine parseScriptLine(std::string_view text, int line) {
         if (!num(k - 3, dx)) return notNumber(k - 3);
         if (!num(k - 2, dy)) return notNumber(k - 2);
         auto n = wholeNumber(args[k - 1]);
-        if (!n || *n < 1)
-            return fail("'" + std::string(args[k - 1]) + "' is not a whole number >= 1: " + usage);
+        if (!n || *n < 1) return fail(quoted(args[k - 1]) + " is not a whole number >= 1: " + usage);
         // The name is the text before the three numbers, inner spaces kept.
         const char* nameEnd = args[k - 4].data() + args[k - 4].size();
         c.name = std::string(rest.data(), static_cast<size_t>(nameEnd - rest.data()));
@@ -217,7 +222,7 @@ ParsedLine parseScriptLine(std::string_view text, int line) {
     }
     case CommandKind::Key:
         if (!expectArgs(1)) return wrongCount();
-        if (!isKeyName(args[0])) return fail("unknown key '" + std::string(args[0]) + "'");
+        if (!isKeyName(args[0])) return fail(std::string("unknown key ") + quoted(args[0]));
         c.name = std::string(args[0]);
         break;
     case CommandKind::Action: {
