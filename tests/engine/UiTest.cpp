@@ -1,0 +1,109 @@
+// The UI model: canvas scaling and layout, the hit test, pointer routing to buttons, scroll view inertia.
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "platform/ui.h"
+
+using namespace tv;
+
+namespace {
+
+struct UiFixture : ::testing::Test {
+    Engine engine;
+    InputState input;
+    GameObject* canvas = nullptr;
+
+    void SetUp() override {
+        engine.setScreenSize(384, 512); // half the reference: scale factor 0.5
+        canvas = &GameObject::create("Canvas");
+        canvas->addComponent<RectTransform>();
+        canvas->addComponent<Canvas>();
+    }
+    GameObject& box(const char* name, Vec2 anchor, Vec2 size, Vec2 pos, GameObject* parent = nullptr) {
+        auto& g = GameObject::create(name);
+        g.transform().setParent(&(parent ? parent : canvas)->transform(), false);
+        auto& r = g.addComponent<RectTransform>();
+        r.setAnchored(anchor, size, pos);
+        g.addComponent<Image>();
+        return g;
+    }
+    void frame() { engine.frame(1.0f / 60, input); }
+    void touch(TouchPhase phase, Vec2 p) {
+        input.touches = {Touch{0, phase, p, {0, 0}}};
+        frame();
+        if (phase == TouchPhase::Ended) input.touches.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(UiFixture, AnchoredRectanglesMapToScreenPixels) {
+    auto& topRight = box("corner", {1, 1}, {100, 50}, {-10, -20});
+    ui::layoutAll();
+    EXPECT_FLOAT_EQ(canvas->getComponent<Canvas>()->scaleFactor(), 0.5f);
+    Vec4 r = topRight.getComponent<RectTransform>()->screenRect();
+    // Pivot at the top-right corner, 10 and 20 canvas units in: (384 - 5 - 50, 512 - 10 - 25).
+    EXPECT_NEAR(r.x, 329, 1e-3);
+    EXPECT_NEAR(r.y, 477, 1e-3);
+    EXPECT_NEAR(r.z, 50, 1e-3);
+    EXPECT_NEAR(r.w, 25, 1e-3);
+}
+
+TEST_F(UiFixture, HitTestReturnsFrontMostTargetAndSkipsInactive) {
+    auto& back = box("back", {0.5f, 0.5f}, {200, 200}, {0, 0});
+    auto& front = box("front", {0.5f, 0.5f}, {50, 50}, {0, 0}, &back);
+    ui::layoutAll();
+    EXPECT_EQ(ui::raycast({192, 256}), &front);
+    EXPECT_EQ(ui::raycast({192 + 40, 256}), &back);
+    front.setActive(false);
+    EXPECT_EQ(ui::raycast({192, 256}), &back);
+    EXPECT_EQ(ui::raycast({5, 5}), nullptr);
+}
+
+TEST_F(UiFixture, ButtonClicksOnlyOnReleaseOverItselfAndWhileInteractable) {
+    auto& g = box("Play", {0.5f, 0.5f}, {100, 100}, {0, 0});
+    auto& b = g.addComponent<Button>();
+    int clicks = 0;
+    b.onClick.add([&] { ++clicks; });
+    ui::layoutAll();
+    touch(TouchPhase::Began, {192, 256});
+    EXPECT_EQ(clicks, 0);
+    touch(TouchPhase::Ended, {192, 256});
+    EXPECT_EQ(clicks, 1);
+    touch(TouchPhase::Began, {192, 256});
+    touch(TouchPhase::Ended, {10, 10}); // released elsewhere
+    EXPECT_EQ(clicks, 1);
+    b.setInteractable(false);
+    touch(TouchPhase::Began, {192, 256});
+    touch(TouchPhase::Ended, {192, 256});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiFixture, ScrollViewInertiaSlowsAndStops) {
+    auto& view = box("Carousel", {0.5f, 0.5f}, {300, 100}, {0, 0});
+    auto& content = box("Content", {0.5f, 0.5f}, {3000, 100}, {0, 0}, &view);
+    auto& s = view.addComponent<ScrollRect>();
+    s.content = Ref<RectTransform>(content.getComponent<RectTransform>());
+    s.movementType = MovementType::Unrestricted;
+    ui::layoutAll();
+    // A quick drag to the left, then let go.
+    touch(TouchPhase::Began, {192, 256});
+    for (int i = 1; i <= 5; ++i)
+        touch(TouchPhase::Moved, {192.0f - 20 * i, 256});
+    touch(TouchPhase::Ended, {92, 256});
+    float v0 = std::fabs(s.velocity().x);
+    ASSERT_GT(v0, 100);
+    float x0 = content.transform().localPosition().x;
+    for (int i = 0; i < 30; ++i)
+        frame();
+    float v1 = std::fabs(s.velocity().x);
+    float x1 = content.transform().localPosition().x;
+    EXPECT_LT(v1, v0);
+    EXPECT_LT(x1, x0); // still coasting the same way
+    for (int i = 0; i < 600; ++i)
+        frame();
+    EXPECT_EQ(s.velocity().x, 0);
+    float x2 = content.transform().localPosition().x;
+    frame();
+    EXPECT_EQ(content.transform().localPosition().x, x2);
+}
