@@ -24,6 +24,17 @@ Json toJson(const SettingValue& v) {
     return std::get<std::string>(v);
 }
 
+const char* typeName(SettingType t) {
+    switch (t) {
+    case SettingType::Int:
+        return "int";
+    case SettingType::Float:
+        return "float";
+    default:
+        return "string";
+    }
+}
+
 std::string dump(const Json& j) {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -49,9 +60,10 @@ int runPrefs(const std::filesystem::path& storeFile, const PrefsCommand& c, std:
     SettingsStore store(storeFile);
     switch (c.kind) {
     case PrefsCommand::Kind::List: {
+        // Each key with its value and the type it is stored as, so that "1" and 1 are told apart.
         Json all = Json::object();
         for (auto& e : store.entries())
-            all[e.key] = toJson(e.value);
+            all[e.key] = Json{{"type", typeName(e.type)}, {"value", toJson(e.value)}};
         out << dump(all) << '\n';
         return 0;
     }

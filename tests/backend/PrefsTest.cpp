@@ -80,11 +80,13 @@ TEST_F(PrefsTest, ListDeleteAndDeleteAll) {
     set("a", "string", "x");
     set("c", "float", "1.5");
     ASSERT_EQ(prefs(cmd(Kind::List)), 0);
-    EXPECT_EQ(out, "{\"a\":\"x\",\"b\":1,\"c\":1.5}\n");
+    EXPECT_EQ(out, "{\"a\":{\"type\":\"string\",\"value\":\"x\"},\"b\":{\"type\":\"int\",\"value\":1},"
+                   "\"c\":{\"type\":\"float\",\"value\":1.5}}\n");
     ASSERT_EQ(prefs(cmd(Kind::Delete, "b")), 0);
     ASSERT_EQ(prefs(cmd(Kind::Delete, "never there")), 0);
     prefs(cmd(Kind::List));
-    EXPECT_EQ(out, "{\"a\":\"x\",\"c\":1.5}\n");
+    EXPECT_EQ(out,
+              "{\"a\":{\"type\":\"string\",\"value\":\"x\"},\"c\":{\"type\":\"float\",\"value\":1.5}}\n");
     ASSERT_EQ(prefs(cmd(Kind::DeleteAll)), 0);
     prefs(cmd(Kind::List));
     EXPECT_EQ(out, "{}\n");
