@@ -1,11 +1,14 @@
 // A carousel's controller.
 #include "catalogue/MyPlayerManager.h"
 
+#include <cmath>
+
 #include "catalogue/MyBallChoice.h"
 #include "catalogue/MyHorizontalScrollSnap.h"
 #include "catalogue/MyPlayerData.h"
 #include "game/MyGameManager.h"
 #include "game/Singleton.h"
+#include "platform/ui.h"
 #include "stage/MyCube.h"
 
 std::string MyPlayerManager::MyCaptionForName(const std::string& name) {
@@ -34,6 +37,29 @@ void MyPlayerManager::MyStart() {
     MyCreateBalls();
     myScrollSnapScript->MyStart();
     myStarted = true;
+    MyShowChoicesNearTheScreen();
+}
+
+void MyPlayerManager::MyShowChoicesNearTheScreen() {
+    if (!myScrollSnapScript || !myScrollSnapScript->myContent) return;
+    auto* view = myScrollSnapScript->gameObject().getComponent<tv::RectTransform>();
+    tv::Canvas* canvas = view ? view->canvas() : nullptr;
+    if (!canvas) return;
+    // Half the screen and two pages either side of the carousel's middle, in world units.
+    const float middle = view->transform().position().x;
+    const float reach = canvas->size().x * 0.5f * canvas->transform().lossyScale().x +
+                        2.0f * view->size().x * view->transform().lossyScale().x;
+    const tv::Mat4 toWorld = myScrollSnapScript->myContent->transform().localToWorldMatrix();
+    for (const auto& ref : myBallChoices) {
+        MyBallChoice* choice = ref.get();
+        if (!choice) continue;
+        const tv::Transform& t = choice->transform();
+        const float x = (toWorld * tv::Vec4(t.localPosition() + t.layoutOffset(), 1)).x;
+        const bool near = std::fabs(x - middle) <= reach;
+        // The same distance the choice keeps for itself: a choice switched back on has no stale one.
+        choice->myDistanceFromZero = std::fabs(x);
+        if (choice->gameObject().activeSelf() != near) choice->gameObject().setActive(near);
+    }
 }
 
 void MyPlayerManager::MyCreateBalls() {
@@ -69,6 +95,7 @@ void MyPlayerManager::MyCreatePlayer() {
 
 void MyPlayerManager::update() {
     if (!MyGateIsOpen()) return;
+    MyShowChoicesNearTheScreen();
     MyBallChoice* focused = nullptr;
     for (const auto& ref : myBallChoices) {
         MyBallChoice* choice = ref.get();

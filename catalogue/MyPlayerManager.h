@@ -80,6 +80,11 @@ public:
     /// Caption of a name: every blank becomes a line break.
     static std::string MyCaptionForName(const std::string& name);
 
+    /// Keeps only the choices near the screen switched on, and every choice's distance from the middle
+    /// up to date. A far choice takes no frame steps or hit tests, so that a frame with 2,000 names costs
+    /// little more than one with 20.
+    void MyShowChoicesNearTheScreen();
+
 protected:
     void update() override;
 

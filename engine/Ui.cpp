@@ -475,12 +475,29 @@ GameObject* ui::raycast(const Vec2& screen) {
 void ui::layoutAll() {
     auto* e = Engine::currentOrNull();
     if (!e) return;
-    std::function<void(GameObject&)> walk = [&](GameObject& g) {
-        if (auto* r = g.getComponent<RectTransform>()) r->layout();
-        for (Transform* ch : g.transform().children()) walk(ch->gameObject());
+    // Top down, so that each rectangle's size is worked out once and handed to its children (the same
+    // result as RectTransform::layout on each, without climbing to the canvas for every rectangle).
+    // Below an object without a rectangle (a 3D model shown in the UI) nothing has a layout: a rectangle
+    // there would be laid out in a zero-sized parent, which leaves its offset at zero.
+    std::function<void(GameObject&, Vec2, Vec2)> walk = [&](GameObject& g, Vec2 parentSize, Vec2 parentPivot) {
+        auto* r = g.getComponent<RectTransform>();
+        if (!r) return;
+        Vec2 size;
+        if (auto* c = g.getComponent<Canvas>()) {
+            r->pivot = {0.5f, 0.5f};
+            g.transform().setLayoutOffset({0, 0, 0});
+            size = c->size();
+        } else {
+            Vec2 aMin = (r->anchorMin - parentPivot) * parentSize;
+            Vec2 aMax = (r->anchorMax - parentPivot) * parentSize;
+            Vec2 ref = aMin + (aMax - aMin) * r->pivot;
+            g.transform().setLayoutOffset({ref.x, ref.y, 0});
+            size = (r->anchorMax - r->anchorMin) * parentSize + r->sizeDelta;
+        }
+        for (Transform* ch : g.transform().children()) walk(ch->gameObject(), size, r->pivot);
     };
     for (Canvas* c : canvases()) {
-        walk(c->gameObject());
+        walk(c->gameObject(), {0, 0}, {0.5f, 0.5f});
         // The canvas's camera shows exactly the canvas: orthographic, centred on it, looking at it.
         if (Camera* cam = c->worldCamera.get()) {
             Transform& ct = c->transform();

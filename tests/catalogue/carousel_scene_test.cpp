@@ -181,6 +181,17 @@ TEST_F(CarouselScene, ProStartsOnPageZeroWithTheFirstSpinnerAndReportsNothing) {
     // The choice in the middle is large, its neighbours small.
     EXPECT_NEAR(main->myBallChoices[0]->transform().localScale().x, 1.2f, 1e-4);
     EXPECT_NEAR(main->myBallChoices[1]->transform().localScale().x, 0.8f, 1e-4);
+
+    // Only choices near the screen are switched on; a jump far along is focused in its first frame.
+    EXPECT_TRUE(main->myBallChoices[3]->gameObject().activeSelf());
+    EXPECT_FALSE(main->myBallChoices[20]->gameObject().activeSelf());
+    snap->MyMoveTo(20);
+    frame();
+    EXPECT_EQ(main->myCurrentBallTry, 20);
+    EXPECT_EQ(changes, std::vector<int>{20});
+    EXPECT_TRUE(main->myBallChoices[20]->gameObject().activeSelf());
+    EXPECT_FALSE(main->myBallChoices[0]->gameObject().activeSelf());
+    EXPECT_FLOAT_EQ(main->myBallChoices[0]->myDistanceFromZero, 20 * 200.0f);
 }
 
 TEST_F(CarouselScene, SlowDragByOnePageSelectsTheNextSpinnerDuringTheDrag) {
