@@ -113,7 +113,8 @@ tv::GameObject* MyCube::Handle_MyDelegate_MyPlayerBall(MyPlayerManager* carousel
 }
 
 void MyCube::Handle_MyDelegate_MyPlayerChanged(MyPlayerManager* carousel, int num) {
-    if (!carousel || carousel != myPlayerManager.get()) return;
+    if (!carousel) return;
+    if (carousel != myPlayerManager.get()) return MyHandleDesignerCarouselChanged(carousel, num);
     if (!mySpinnerProperties_Custom) return;
     const MySpinner_Properties* entry = entryAt(*mySpinnerProperties_Custom, num);
     if (!entry) return;

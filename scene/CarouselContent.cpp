@@ -17,6 +17,7 @@
 #include "presentation/MyAnimations.h"
 #include "presentation/MyFloatingBackground.h"
 #include "presentation/MyGradientBackground.h"
+#include "presentation/MyText.h"
 #include "scene/Models.h"
 #include "stage/MyBall.h"
 #include "stage/MyCube.h"
@@ -118,6 +119,9 @@ tv::GameObject& makeChoiceTemplate(const SceneContext& ctx) {
     text.color = tv::Color::white();
     text.shadowColor = {0, 0, 0, 0.45f};
     text.alignment = tv::TextAnchor::MiddleCenter;
+    auto& style = caption.addComponent<MyText>();
+    style.myFontIsBold = true;
+    style.myTextHasShadow = true;
 
     auto& ball = choice.addComponent<MyBallChoice>();
     ball.myContainer = &container;

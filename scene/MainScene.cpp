@@ -15,6 +15,7 @@
 #include "presentation/MyAnimate.h"
 #include "presentation/MyAnimations.h"
 #include "presentation/MyText.h"
+#include "scene/DesignerContent.h"
 #include "scene/ReportServices.h"
 #include "scene/SceneContext.h"
 #include "scene/Scenes.h"
@@ -346,6 +347,7 @@ void buildMainScene(const SceneOptions& options) {
 
     // The stage's part, then the diamonds count beside the stage's diamond picture.
     buildStage(ctx);
+    buildDesigner(ctx);
     for (tv::Transform* child : ctx.playing.top->transform().children())
         if (child->gameObject().name() == "Diamond Score") {
             diamonds.transform().setParent(child, false);

@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "presentation/MyAnimations.h"
+#include "presentation/MyText.h"
 #include "scene/CarouselContent.h"
 #include "scene/Models.h"
 #include "stage/MyCube.h"
@@ -59,6 +60,9 @@ tv::Text& uiText(const std::string& name, tv::GameObject* parent, tv::Vec2 ancho
     text.alignment = alignment;
     text.color = tv::Color::white();
     text.shadowColor = {0, 0, 0, 0.35f};
+    auto& style = g.addComponent<MyText>();
+    style.myFontIsBold = true;
+    style.myTextHasShadow = true;
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "presentation/MyButton.h"
 #include "presentation/MyText.h"
 
 namespace torvane::ui {
@@ -47,38 +48,45 @@ tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anc
                    const std::string& operation, const SceneContext& ctx) {
     auto& g = rect(name, parent, anchor, size, position, tv::Vec2{0.5f, 0.5f});
     g.setTag("MyUI");
+    // The pictures carry the looks' colours; MyButton tints them from the theme (white by day, the
+    // translucent looks at half alpha; the dark-mode colour at night).
     auto& image = g.addComponent<tv::Image>();
     switch (look) {
     case ButtonLook::Primary:
-        image.sprite = roundedBoxSprite();
+        image.sprite = primaryBoxSprite();
         image.type = tv::ImageType::Sliced;
-        image.color = {1.0f, 0.56f, 0.16f, 1};
         break;
     case ButtonLook::Secondary:
-        image.sprite = roundedBoxSprite();
+        image.sprite = secondaryBoxSprite();
         image.type = tv::ImageType::Sliced;
-        image.color = {1, 1, 1, 0.28f};
         break;
     case ButtonLook::Round:
-        image.sprite = discSprite();
-        image.color = {1, 1, 1, 0.28f};
+        image.sprite = roundSprite();
         break;
     }
     auto& b = g.addComponent<tv::Button>();
     b.targetGraphic = &image;
     b.bind(target, operation);
+    g.addComponent<MyButton>().myIsTranslucent = look != ButtonLook::Primary;
 
     // Round buttons carry one short word; its box may reach past the disc so that it never wraps.
     const int fontSize = look == ButtonLook::Round ? 13 : (look == ButtonLook::Primary ? 30 : 22);
     const tv::Vec2 labelSize = look == ButtonLook::Round ? size + tv::Vec2{30, 0} : size;
     auto& caption = text(name + " Label", &g, {0.5f, 0.5f}, labelSize, {0, 0}, fontSize, true, ctx);
     caption.text = label;
+    // Labels keep the light text colour at night too, where the buttons darken behind them.
+    caption.gameObject().getComponent<MyText>()->myUpdateContinuously = true;
     return b;
 }
 
 namespace {
 
 using Shape = float (*)(float x, float y, float w, float h); // signed distance, negative inside
+
+// Colours of the button looks. The translucent looks are drawn at half alpha by day (MyButton), so their
+// pictures hold twice the alpha that shows.
+constexpr tv::Color kPrimaryLook{1.0f, 0.56f, 0.16f, 1};
+constexpr tv::Color kTranslucentLook{1, 1, 1, 0.56f};
 
 std::shared_ptr<tv::Texture2D> paint(const std::string& name, int w, int h, Shape shape,
                                      tv::Color inside = tv::Color::white()) {
@@ -141,7 +149,25 @@ std::shared_ptr<tv::Sprite> discSprite() {
 }
 
 std::shared_ptr<tv::Sprite> discOffSprite() {
-    static auto s = makeSprite(paint("Disc Off", 96, 96, slashedDisc), "Disc Off");
+    // Shown in place of a round button's disc, so it has the round look's alpha.
+    static auto s = makeSprite(paint("Disc Off", 96, 96, slashedDisc, kTranslucentLook), "Disc Off");
+    return s;
+}
+
+std::shared_ptr<tv::Sprite> primaryBoxSprite() {
+    static auto s =
+        makeSprite(paint("Primary Box", 64, 64, roundedBox, kPrimaryLook), "Primary Box", {20, 20, 20, 20});
+    return s;
+}
+
+std::shared_ptr<tv::Sprite> secondaryBoxSprite() {
+    static auto s = makeSprite(paint("Secondary Box", 64, 64, roundedBox, kTranslucentLook), "Secondary Box",
+                               {20, 20, 20, 20});
+    return s;
+}
+
+std::shared_ptr<tv::Sprite> roundSprite() {
+    static auto s = makeSprite(paint("Round", 96, 96, disc, kTranslucentLook), "Round");
     return s;
 }
 

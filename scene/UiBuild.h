@@ -26,8 +26,8 @@ tv::Text& text(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor,
                tv::TextAnchor alignment = tv::TextAnchor::MiddleCenter);
 
 enum class ButtonLook { Primary, Secondary, Round };
-/// A button named `name` tagged "MyUI": an image (rounded box or disc) tinted by its look, a label,
-/// and a click bound to operation `operation` of `target`.
+/// A button named `name` tagged "MyUI": an image (rounded box or disc) in its look's colour and
+/// themed by a MyButton, a label, and a click bound to operation `operation` of `target`.
 tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor, tv::Vec2 size,
                    tv::Vec2 position, const std::string& label, ButtonLook look, tv::Component& target,
                    const std::string& operation, const SceneContext& ctx);
@@ -35,8 +35,13 @@ tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anc
 /// White pictures tinted by their image's colour.
 std::shared_ptr<tv::Sprite> roundedBoxSprite();
 std::shared_ptr<tv::Sprite> discSprite();
-/// The disc with a slash across it: a switch that is off.
+/// The disc with a slash across it: a switch that is off (a round button's picture while it is off).
 std::shared_ptr<tv::Sprite> discOffSprite();
+/// The pictures of the button looks, in their own colours.
+std::shared_ptr<tv::Sprite> primaryBoxSprite();
+std::shared_ptr<tv::Sprite> secondaryBoxSprite();
+std::shared_ptr<tv::Sprite> roundSprite();
+/// The diamond of the award display.
 std::shared_ptr<tv::Sprite> diamondSprite();
 
 } // namespace torvane::ui

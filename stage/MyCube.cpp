@@ -47,6 +47,7 @@ MyCube::MyCube() {
     bindOperation("MyButtonAction_MaxSpeed", &MyCube::MyButtonAction_MaxSpeed);
     bindOperation("MyButtonAction_ResetSpins", &MyCube::MyButtonAction_ResetSpins);
     bindOperation("MyResetData", &MyCube::MyResetData);
+    MyBindDesignerOperations();
 }
 
 void MyCube::start() {
@@ -280,6 +281,7 @@ void MyCube::Handle_MyDelegate_GameStatusChanged(::MyGameStatus status) {
             MyStyleCustomSpinnerForDescription(slot);
         }
         myCustomizeType = MyCustomizeType::None;
+        myButtonAction_Customize_Shape();
     }
 }
 

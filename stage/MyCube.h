@@ -4,7 +4,7 @@
 //
 // The implementation is split by responsibility: MyCube.cpp (frame step, start-up, rounds),
 // MyCubeControls.cpp, MyCubeSound.cpp, and in catalogue/: MyCubeCatalogue.cpp, MyCubeStorage.cpp,
-// MyCubeStyling.cpp.
+// MyCubeStyling.cpp, MyCubeCarousel.cpp, MyCubeDesigner.cpp.
 #pragma once
 
 #include <memory>
@@ -252,6 +252,37 @@ public:
     bool MyScrollSnapShouldBeActive(const MyHorizontalScrollSnap* scroller) const;
     /// Outside the designer, rebuilds the main carousel's preview of the current slot from a description.
     void MyRebuildCurrentPreview(const MySpinner_Properties& properties);
+
+    // Designer
+    // --- the designer's controls and randomiser (catalogue/MyCubeDesigner.cpp) ----------------------
+    /// Registers the designer's controls as operations for the buttons; called by the constructor.
+    void MyBindDesignerOperations();
+    /// Page controls: the shape page, and the main, thumb and weights colour pages.
+    void myButtonAction_Customize_Shape();
+    void myButtonAction_Customize_Color1();
+    void myButtonAction_Customize_Color2();
+    void myButtonAction_Customize_Color3();
+    /// Randomises the current description (in any status).
+    void MyButtonAction_Randomize();
+    /// Copies the design in progress into its slot and leaves the designer.
+    void MyButtonAction_Customize_Save();
+    /// Leaves the designer without saving; the big spinner shows the last real design again.
+    void MyButtonAction_Customize_Cancel();
+    /// Jumps the open page's carousel to the current description's value and restyles the big spinner.
+    void MySelectCurrentShapeOrColor();
+    /// The open page's control is unusable, the three others usable.
+    void MyCustomizeButtonColors();
+    /// The button on `buttonObject` is usable unless `pressed`.
+    void MySetColorForButton(tv::GameObject* buttonObject, bool pressed);
+    /// New random colours and shape for `properties`; wooden bodies keep wooden caps.
+    void MyRandomizeSpinner(MySpinner_Properties& properties, MySpinner_Color::MyType type);
+    /// A random entry of the shape table (never the empty slot), or none when the table is empty.
+    MySpinner_Shape* MyRandomSpinner_Shape();
+    /// A random entry of the colour table that suits `type` and `part`, or none when it is empty.
+    MySpinner_Color* MyRandomSpinner_Color(MySpinner_Color::MyType type, MySpinner_Color::MyPart part);
+    /// The shape and colour carousels' branch of Handle_MyDelegate_MyPlayerChanged: edits the design.
+    void MyHandleDesignerCarouselChanged(MyPlayerManager* carousel, int num);
+    // End of Designer
 
 protected:
     void start() override;

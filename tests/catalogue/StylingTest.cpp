@@ -119,7 +119,8 @@ TEST(Styling, OpeningTheDesignerCopiesTheFocusedSlot) {
         EXPECT_EQ(cube.myCurrentCustomSpinner, c.focused);
         EXPECT_EQ(cube.myTempCustomSpinnerProperties.myName, "Custom " + std::to_string(c.focused + 1));
         EXPECT_EQ(cube.myTempCustomSpinnerProperties.myName_Shape, c.shape);
-        EXPECT_EQ(cube.myCustomizeType, MyCube::MyCustomizeType::None);
+        EXPECT_EQ(cube.myCustomizeType,
+                  MyCube::MyCustomizeType::Shape); // the designer opens on its shape page
         EXPECT_EQ(&cube.mySpinnerForReal_Spinner->gameObject(), c.shown);
         EXPECT_TRUE(cube.mySpinnerProperties_Custom->at(4).MyIsNone()); // the slot itself is untouched
         s.manager().MyButtonAction_Home();
