@@ -28,7 +28,9 @@ public:
 
     /// Rewrites the vertex colours of a graphic's mesh in place; positions and texture coordinates are
     /// kept. Does nothing while the effect is inactive or the mesh is empty. When every vertex lies on
-    /// one line across the gradient's axis, each takes the colour of the top (or right) edge.
+    /// one line across the gradient's axis, each takes the colour of the top (or right) edge. The
+    /// colours replace the graphic's own (its theme colour and any fade); a text's drop shadow is part
+    /// of its mesh and is coloured too, so a gradient text is best given no shadow.
     void ModifyMesh(tv::UIMesh& mesh) const;
 
     std::unique_ptr<tv::Component> clone() const override { return std::make_unique<MyGradientFont>(*this); }

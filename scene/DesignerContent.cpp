@@ -39,12 +39,13 @@ void buildDesigner(SceneContext& ctx) {
     tv::GameObject* bar = ctx.customize.top ? ctx.customize.top : ctx.uiCustomize;
     if (!cube || !bar) return;
 
-    ui::button("Customize_Cancel", bar, {0, 1}, {150, 60}, {100, -62}, "CANCEL", ButtonLook::Secondary, *cube,
+    ui::button("Customize_Cancel", bar, {0, 1}, {130, 60}, {80, -62}, "CANCEL", ButtonLook::Secondary, *cube,
                "MyButtonAction_Customize_Cancel", ctx);
-    ui::button("Customize_Save", bar, {1, 1}, {150, 60}, {-100, -62}, "SAVE", ButtonLook::Primary, *cube,
+    ui::button("Customize_Save", bar, {1, 1}, {130, 60}, {-80, -62}, "SAVE", ButtonLook::Primary, *cube,
                "MyButtonAction_Customize_Save", ctx);
 
-    // The page buttons in a row under the title, in page order.
+    // The page buttons in a row under the title, in page order; the row and the top line fit a canvas
+    // down to about 580 units wide (the tallest phone screens).
     struct Page {
         const char* name;
         const char* label;
@@ -57,12 +58,12 @@ void buildDesigner(SceneContext& ctx) {
         {"Customize_Color2", "CAPS", "myButtonAction_Customize_Color2", &cube->myButton_Customize_Color2},
         {"Customize_Color3", "WEIGHTS", "myButtonAction_Customize_Color3", &cube->myButton_Customize_Color3},
     };
-    float x = -240;
+    float x = -210;
     for (const Page& page : pages) {
-        tv::Button& button = ui::button(page.name, bar, {0.5f, 1}, {150, 56}, {x, -165}, page.label,
+        tv::Button& button = ui::button(page.name, bar, {0.5f, 1}, {132, 56}, {x, -165}, page.label,
                                         ButtonLook::Secondary, *cube, page.operation, ctx);
         *page.field = &button.gameObject();
-        x += 160;
+        x += 140;
     }
 
     ui::button("Randomize", bar, {1, 1}, {84, 84}, {-62, -262}, "RANDOM", ButtonLook::Round, *cube,
