@@ -120,9 +120,10 @@ void GlRenderer::flushUi(const View& view) {
         uiIndices_.clear();
         return;
     }
-    uiProgram_.use();
-    glUniformMatrix4fv(uiProgram_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
-    glUniform1i(uiProgram_.loc("uTexture"), 0);
+    for (Program& p : uiPrograms_) {
+        p.use();
+        glUniformMatrix4fv(p.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
+    }
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
@@ -151,9 +152,11 @@ void GlRenderer::flushUi(const View& view) {
         else
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, b.texture);
-        glUniform1i(uiProgram_.loc("uMode"), b.mode);
+        uiPrograms_[std::clamp(b.mode, 0, 2)].use();
         glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(std::uint32_t)));
+        ++stats_.drawCalls;
+        stats_.triangles += b.count / 3;
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
@@ -193,7 +196,7 @@ void GlRenderer::drawCanvas(Canvas& canvas, const View& view, bool withMeshes) {
                     glEnable(GL_SCISSOR_TEST);
                     glScissor(sx, sy, sw, sh);
                 }
-                drawMeshes(view, {&item}, -1, Mat4(1.0f), 0, false);
+                drawMeshes(view, {&item}, -1, Mat4(1.0f), 0, false, clip);
                 glDisable(GL_SCISSOR_TEST);
             } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
                 if (ps->isPlaying()) emitParticles(*ps, view, clip, false);

@@ -65,6 +65,9 @@ struct GpuMesh {
     GLsizei indexCount = 0;
     Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
     bool hasNormals = false;
+    /// Which faces may be culled: 0 none (open or mixed winding), 1 the back faces of counter-clockwise
+    /// fronts, -1 those of clockwise fronts (see cullMode in Resources.cpp).
+    int cull = 0;
 };
 
 struct GpuTexture {
@@ -108,6 +111,15 @@ public:
     void render(Engine& engine) override;
     std::shared_ptr<Texture2D> readPixels() override;
 
+    /// What the last frame sent to OpenGL.
+    struct Stats {
+        int drawCalls = 0;
+        long long triangles = 0;
+        int programs = 0; ///< mesh program variants compiled so far
+    };
+    const Stats& stats() const { return stats_; }
+    /// Waits until the GPU has finished every command given so far (for timing).
+    void finish();
     /// Number of cached GPU meshes and textures (they are freed once their resource is gone).
     size_t cachedMeshes() const { return meshes_.size(); }
     size_t cachedTextures() const { return textures_.size(); }
@@ -128,10 +140,21 @@ private:
     void gather(Engine& engine);
     void renderCamera(Camera& cam);
     bool renderShadowMap(const View& view, const LightInfo& light, Mat4& lightViewProj, float& normalOffset);
+    /// Draws meshes lit for the view; those outside the view (or outside `clip`, screen pixels) are skipped.
     void drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,
-                    const Mat4& lightViewProj, float normalOffset, bool softShadows);
-    void setLights(const View& view, std::uint32_t layerBit, int shadowLightIndex, int& shadowSlot);
-    void drawMesh(const View& view, const MeshItem& item);
+                    const Mat4& lightVP, float normalOffset, bool softShadows, const Vec4* clip = nullptr);
+    /// Culls back faces for closed meshes whose winding is known, none otherwise.
+    void setCulling(const GpuMesh& g, const Mat4& world);
+    bool onScreen(const View& view, const GpuMesh& g, const Mat4& world, const Vec4* clip) const;
+    /// The mesh program for a shading kind, shadow variant (0 none, 1 hard, 2 soft), number of lights
+    /// (0..4) and texture or none, compiled on first use; nullptr (and the renderer stopped) if it doesn't
+    /// compile.
+    Program* meshProgram(Shading shading, int shadows, int lights, bool textured);
+    bool buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured);
+    /// Lights that reach a layer (at most the four a surface takes).
+    int lightCount(std::uint32_t layerBit) const;
+    void setLights(Program& p, std::uint32_t layerBit, int shadowLightIndex);
+    void drawMesh(Program& p, const MeshItem& item, const Material& mat);
     void postProcess(Target& hdr, Target& dest, bool replace);
     void drawFullscreen();
 
@@ -158,11 +181,15 @@ private:
     bool failed_ = false;
     bool ready_ = false;
 
-    Program meshProgram_, depthProgram_, uiProgram_, brightProgram_, blurProgram_, compositeProgram_;
+    static constexpr int kShadingKinds = 6;
+    static constexpr int kMaxLights = 4;
+    Program meshPrograms_[kShadingKinds][3][kMaxLights + 1][2];
+    Program uiPrograms_[3];
+    Program depthProgram_, brightProgram_, blurProgram_, compositeProgram_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     GLuint whiteTex_ = 0, dummyShadowTex_ = 0;
     Target screen_, hdr_, bloomA_, bloomB_, shadow_;
-    static constexpr int kShadowSize = 1024;
+    int shadowSize_ = 512;
 
     std::map<const Mesh*, GpuMesh> meshes_;
     std::map<const Texture2D*, GpuTexture> textures_;
@@ -185,6 +212,7 @@ private:
     std::vector<std::uint32_t> uiIndices_;
     std::vector<UiBatch> uiBatches_;
 
+    Stats stats_;
     int vsync_ = -2;
     bool frameDrawn_ = false;
     std::shared_ptr<Texture2D> lastFrame_;

@@ -20,7 +20,6 @@
 namespace tv::gl {
 
 namespace {
-constexpr int kMaxLights = 4;
 
 bool inCanvas(const GameObject& g) {
     return g.getComponentInParent<Canvas>() != nullptr;
@@ -86,15 +85,24 @@ bool GlRenderer::initialise(std::string* error) {
         const char* vs;
         const char* fs;
     } programs[] = {
-        {&meshProgram_, "mesh", shaders::meshVertex, shaders::meshFragment},
         {&depthProgram_, "shadow", shaders::depthVertex, shaders::depthFragment},
-        {&uiProgram_, "ui", shaders::uiVertex, shaders::uiFragment},
         {&brightProgram_, "bright pass", shaders::fullscreenVertex, shaders::brightFragment},
         {&blurProgram_, "blur", shaders::fullscreenVertex, shaders::blurFragment},
         {&compositeProgram_, "tone mapping", shaders::fullscreenVertex, shaders::compositeFragment},
     };
     for (auto& p : programs)
         if (!p.p->build(p.name, p.vs, p.fs)) return setError("a shader did not compile: " + p.p->error());
+    for (int mode = 0; mode < 3; ++mode) {
+        Program& p = uiPrograms_[mode];
+        if (!p.build("ui", shaders::uiVertex, shaders::uiFragment,
+                     "#define MODE " + std::to_string(mode) + "\n"))
+            return setError("a shader did not compile: " + p.error());
+        p.use();
+        glUniform1i(p.loc("uTexture"), 0);
+    }
+    // The other mesh variants are made on first use; this one shows at once whether they compile here.
+    if (!buildMeshProgram(meshPrograms_[0][0][1][0], 0, 0, 1, false))
+        return setError("a shader did not compile: " + meshPrograms_[0][0][1][0].error());
 
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &uiVao_);
@@ -126,7 +134,7 @@ bool GlRenderer::initialise(std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    if (!shadow_.ensure(kShadowSize, kShadowSize, GL_DEPTH_COMPONENT24, false))
+    if (!shadow_.ensure(shadowSize_, shadowSize_, GL_DEPTH_COMPONENT24, false))
         return setError("the shadow map framebuffer is incomplete");
     if (!fonts_.ok()) Log::error("Texts can't be drawn: " + fonts_.error());
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
@@ -203,11 +211,19 @@ void GlRenderer::render(Engine& engine) {
              std::to_string(height_));
         return;
     }
+    // The map covers the casters' outline only, so half the frame's larger side in texels is already finer
+    // than the screen shows them.
+    int side = 1;
+    while (side < std::max(width_, height_))
+        side *= 2;
+    shadowSize_ = std::clamp(side / 2, 512, 2048);
     if (windowed_ && vsync_ != engine.vSyncCount()) {
         vsync_ = engine.vSyncCount();
         context_->setSwapInterval(vsync_);
     }
     gather(engine);
+    stats_.drawCalls = 0;
+    stats_.triangles = 0;
 
     glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
     glViewport(0, 0, width_, height_);
@@ -291,6 +307,10 @@ std::shared_ptr<Texture2D> GlRenderer::readPixels() {
     lastFrame_ = tex;
     lastFrameStale_ = false;
     return lastFrame_;
+}
+
+void GlRenderer::finish() {
+    if (context_ && context_->makeCurrent()) glFinish();
 }
 
 // --- cameras -----------------------------------------------------------------------------------------
@@ -426,10 +446,14 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     Mat4 lightProj = glm::ortho(cmin.x - margin, cmax.x + margin, cmin.y - margin, cmax.y + margin,
                                 -zmax - depthMargin, -zmin + depthMargin);
     lightVP = lightProj * lightView;
-    normalOffset = (extent + 2 * margin) / kShadowSize * 1.5f;
+    normalOffset = (extent + 2 * margin) / shadowSize_ * 1.5f;
 
+    if (!shadow_.ensure(shadowSize_, shadowSize_, GL_DEPTH_COMPONENT24, false)) {
+        fail("the shadow map framebuffer is incomplete");
+        return false;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, shadowSize_, shadowSize_);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -444,19 +468,53 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
         GpuMesh* g = gpuMesh(m->meshRef);
         if (!g) continue;
         glUniformMatrix4fv(depthProgram_.loc("uModel"), 1, GL_FALSE, glm::value_ptr(m->world));
+        setCulling(*g, m->world);
         glBindVertexArray(g->vao);
         glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawCalls;
+        stats_.triangles += g->indexCount / 3;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
     return true;
 }
 
-void GlRenderer::setLights(const View& view, std::uint32_t bit, int shadowLightIndex, int& shadowSlot) {
-    (void)view;
-    Program& p = meshProgram_;
+Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool textured) {
+    int k = std::clamp(static_cast<int>(shading), 0, kShadingKinds - 1);
+    shadows = std::clamp(shadows, 0, 2);
+    lights = std::clamp(lights, 0, kMaxLights);
+    Program& p = meshPrograms_[k][shadows][lights][textured ? 1 : 0];
+    if (p.id()) return &p;
+    if (failed_) return nullptr;
+    if (!buildMeshProgram(p, k, shadows, lights, textured)) {
+        fail("a shader did not compile: " + p.error());
+        return nullptr;
+    }
+    ++stats_.programs;
+    return &p;
+}
+
+bool GlRenderer::buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured) {
+    std::string defines = "#define SHADING " + std::to_string(shading) + "\n#define SHADOWS " +
+                          std::to_string(shadows) + "\n#define LIGHTS " + std::to_string(lights) +
+                          "\n#define TEXTURED " + (textured ? "1" : "0") + "\n";
+    if (!p.build("mesh", shaders::meshVertex, shaders::meshFragment, defines)) return false;
+    p.use();
+    glUniform1i(p.loc("uTexture"), 0);
+    glUniform1i(p.loc("uShadowMap"), 1);
+    return true;
+}
+
+int GlRenderer::lightCount(std::uint32_t bit) const {
     int n = 0;
-    shadowSlot = -1;
+    for (const LightInfo& li : lights_)
+        if (li.mask & bit) ++n;
+    return std::min(n, kMaxLights);
+}
+
+void GlRenderer::setLights(Program& p, std::uint32_t bit, int shadowLightIndex) {
+    int n = 0, shadowSlot = -1;
     float directional = 0;
     GLint types[kMaxLights];
     float dirs[kMaxLights * 3], pos[kMaxLights * 3], cols[kMaxLights * 3], ranges[kMaxLights];
@@ -478,7 +536,7 @@ void GlRenderer::setLights(const View& view, std::uint32_t bit, int shadowLightI
         if (static_cast<int>(i) == shadowLightIndex) shadowSlot = n;
         ++n;
     }
-    glUniform1i(p.loc("uLightCount"), n);
+    glUniform1i(p.loc("uShadowLight"), shadowSlot);
     if (n > 0) {
         glUniform1iv(p.loc("uLightType"), n, types);
         glUniform3fv(p.loc("uLightDir"), n, dirs);
@@ -493,21 +551,43 @@ void GlRenderer::setLights(const View& view, std::uint32_t bit, int shadowLightI
     glUniform1f(p.loc("uEnvScale"), 0.3f + 0.7f * std::min(1.0f, directional));
 }
 
+bool GlRenderer::onScreen(const View& view, const GpuMesh& g, const Mat4& world, const Vec4* clip) const {
+    Mat4 m = view.viewProj * world;
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    bool allInFront = true;
+    Vec2 mn{1e30f, 1e30f}, mx{-1e30f, -1e30f};
+    for (int k = 0; k < 8; ++k) {
+        Vec3 p{k & 1 ? g.boundsMax.x : g.boundsMin.x, k & 2 ? g.boundsMax.y : g.boundsMin.y,
+               k & 4 ? g.boundsMax.z : g.boundsMin.z};
+        Vec4 c = m * Vec4(p, 1);
+        outside[0] += c.x < -c.w;
+        outside[1] += c.x > c.w;
+        outside[2] += c.y < -c.w;
+        outside[3] += c.y > c.w;
+        outside[4] += c.z < -c.w;
+        outside[5] += c.z > c.w;
+        if (c.w <= 0) {
+            allInFront = false;
+        } else {
+            Vec2 ndc = Vec2(c) / c.w;
+            mn = glm::min(mn, ndc);
+            mx = glm::max(mx, ndc);
+        }
+    }
+    for (int n : outside)
+        if (n == 8) return false;
+    if (!clip || !allInFront) return true;
+    // Against the mask's rectangle, in the target's pixels.
+    float x0 = (mn.x * 0.5f + 0.5f) * view.targetWidth, x1 = (mx.x * 0.5f + 0.5f) * view.targetWidth;
+    float y0 = (mn.y * 0.5f + 0.5f) * view.targetHeight, y1 = (mx.y * 0.5f + 0.5f) * view.targetHeight;
+    float cx0 = clip->x * view.scissorScaleX, cx1 = (clip->x + clip->z) * view.scissorScaleX;
+    float cy0 = clip->y * view.scissorScaleY, cy1 = (clip->y + clip->w) * view.scissorScaleY;
+    return x1 >= cx0 && x0 <= cx1 && y1 >= cy0 && y0 <= cy1;
+}
+
 void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,
-                            const Mat4& lightVP, float normalOffset, bool softShadows) {
+                            const Mat4& lightVP, float normalOffset, bool softShadows, const Vec4* clip) {
     if (items.empty()) return;
-    Program& p = meshProgram_;
-    p.use();
-    glUniformMatrix4fv(p.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
-    glUniformMatrix4fv(p.loc("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
-    glUniform1f(p.loc("uShadowNormalOffset"), shadowLight >= 0 ? normalOffset : 0.0f);
-    glUniform3fv(p.loc("uCameraPos"), 1, glm::value_ptr(view.position));
-    glUniform1i(p.loc("uOrtho"), view.ortho ? 1 : 0);
-    glUniform3fv(p.loc("uViewForward"), 1, glm::value_ptr(view.forward));
-    glUniform1i(p.loc("uTexture"), 0);
-    glUniform1i(p.loc("uShadowMap"), 1);
-    glUniform1i(p.loc("uSoftShadows"), softShadows ? 1 : 0);
-    glUniform2f(p.loc("uShadowTexel"), 1.0f / kShadowSize, 1.0f / kShadowSize);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowLight >= 0 ? shadow_.color : dummyShadowTex_);
     glActiveTexture(GL_TEXTURE0);
@@ -515,12 +595,22 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
 
+    auto materialOf = [&](const MeshItem* m) -> const Material& {
+        return m->renderer->material ? *m->renderer->material : *defaultMaterial_;
+    };
     std::vector<const MeshItem*> opaque, transparent;
     for (const MeshItem* m : items) {
-        const Material& mat = m->renderer->material ? *m->renderer->material : *defaultMaterial_;
-        (isTransparent(mat) ? transparent : opaque).push_back(m);
+        // What can't show is not sent: software renderers pay for every vertex, seen or not.
+        GpuMesh* g = gpuMesh(m->meshRef);
+        if (!g || !onScreen(view, *g, m->world, clip)) continue;
+        (isTransparent(materialOf(m)) ? transparent : opaque).push_back(m);
     }
-    // Far to near, so blended surfaces cover what lies behind them.
+    if (opaque.empty() && transparent.empty()) return;
+    // Opaque surfaces grouped by shading kind (fewer program changes); blended ones far to near, so they
+    // cover what lies behind them.
+    std::stable_sort(opaque.begin(), opaque.end(), [&](const MeshItem* a, const MeshItem* b) {
+        return materialOf(a).shading < materialOf(b).shading;
+    });
     auto distance = [&](const MeshItem* m) {
         Vec3 c = Vec3(m->world[3]);
         return view.ortho ? glm::dot(c - view.position, view.forward) : glm::length(c - view.position);
@@ -528,8 +618,9 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
     std::stable_sort(transparent.begin(), transparent.end(),
                      [&](const MeshItem* a, const MeshItem* b) { return distance(a) > distance(b); });
 
+    Program* current = nullptr;
     std::uint32_t currentBit = 0;
-    bool lightsSet = false;
+    const int shadowVariant = shadowLight < 0 ? 0 : softShadows ? 2 : 1;
     auto pass = [&](const std::vector<const MeshItem*>& list, bool blended) {
         if (blended) {
             glEnable(GL_BLEND);
@@ -540,33 +631,43 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
             glDepthMask(GL_TRUE);
         }
         for (const MeshItem* m : list) {
-            if (!lightsSet || m->layerBit != currentBit) {
-                int slot = -1;
-                setLights(view, m->layerBit, shadowLight, slot);
-                glUniform1i(p.loc("uShadowLight"), slot);
+            const Material& mat = materialOf(m);
+            int variant = m->renderer->receiveShadows ? shadowVariant : 0;
+            Program* p = meshProgram(mat.shading, variant, lightCount(m->layerBit), mat.texture != nullptr);
+            if (!p) return;
+            if (p != current) {
+                current = p;
+                p->use();
+                glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
+                glUniformMatrix4fv(p->loc("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
+                glUniform1f(p->loc("uShadowNormalOffset"), variant ? normalOffset : 0.0f);
+                glUniform3fv(p->loc("uCameraPos"), 1, glm::value_ptr(view.position));
+                glUniform1i(p->loc("uOrtho"), view.ortho ? 1 : 0);
+                glUniform3fv(p->loc("uViewForward"), 1, glm::value_ptr(view.forward));
+                glUniform2f(p->loc("uShadowTexel"), 1.0f / shadowSize_, 1.0f / shadowSize_);
+                setLights(*p, m->layerBit, shadowLight);
                 currentBit = m->layerBit;
-                lightsSet = true;
+            } else if (m->layerBit != currentBit) {
+                setLights(*p, m->layerBit, shadowLight);
+                currentBit = m->layerBit;
             }
-            drawMesh(view, *m);
+            drawMesh(*p, *m, mat);
         }
     };
     pass(opaque, false);
     pass(transparent, true);
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 }
 
-void GlRenderer::drawMesh(const View& view, const MeshItem& item) {
-    (void)view;
+void GlRenderer::drawMesh(Program& p, const MeshItem& item, const Material& mat) {
     GpuMesh* g = gpuMesh(item.meshRef);
     if (!g) return;
-    Program& p = meshProgram_;
-    const Material& mat = item.renderer->material ? *item.renderer->material : *defaultMaterial_;
     glUniformMatrix4fv(p.loc("uModel"), 1, GL_FALSE, glm::value_ptr(item.world));
     glm::mat3 nm = glm::inverseTranspose(glm::mat3(item.world));
     glUniformMatrix3fv(p.loc("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(nm));
-    glUniform1i(p.loc("uShading"), static_cast<int>(mat.shading));
     Color c = mat.color();
     glUniform4f(p.loc("uColor"), c.r, c.g, c.b, c.a);
     Color e = mat.getColor("_EmissionColor");
@@ -575,14 +676,24 @@ void GlRenderer::drawMesh(const View& view, const MeshItem& item) {
     glUniform1i(p.loc("uReceiveShadows"), item.renderer->receiveShadows ? 1 : 0);
     float size = glm::length(g->boundsMax - g->boundsMin);
     glUniform1f(p.loc("uObjectScale"), size > 0 ? 1.0f / size : 1.0f);
-    if (mat.texture) {
-        glBindTexture(GL_TEXTURE_2D, gpuTexture(mat.texture));
-        glUniform1i(p.loc("uHasTexture"), 1);
-    } else {
-        glUniform1i(p.loc("uHasTexture"), 0);
-    }
+    if (mat.texture) glBindTexture(GL_TEXTURE_2D, gpuTexture(mat.texture));
+    setCulling(*g, item.world);
     glBindVertexArray(g->vao);
     glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    stats_.triangles += g->indexCount / 3;
+}
+
+void GlRenderer::setCulling(const GpuMesh& g, const Mat4& world) {
+    if (g.cull == 0) {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    // A mirroring transform turns the winding over.
+    bool ccw = (g.cull > 0) == (glm::determinant(glm::mat3(world)) > 0);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(ccw ? GL_CCW : GL_CW);
 }
 
 // --- post-processing -----------------------------------------------------------------------------------
@@ -593,8 +704,11 @@ void GlRenderer::drawFullscreen() {
 }
 
 void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
-    int bw = std::max(1, hdr.width / 2), bh = std::max(1, hdr.height / 2);
-    if (!bloomA_.ensure(bw, bh, GL_RGBA16F, false) || !bloomB_.ensure(bw, bh, GL_RGBA16F, false)) {
+    // Bloom at a quarter of the size, blurred once each way: few passes, since each pass costs a software
+    // renderer a full synchronisation of its threads.
+    int bw = std::max(1, hdr.width / 4), bh = std::max(1, hdr.height / 4);
+    const GLenum bloomFormat = GL_R11F_G11F_B10F;
+    if (!bloomA_.ensure(bw, bh, bloomFormat, false) || !bloomB_.ensure(bw, bh, bloomFormat, false)) {
         fail("the bloom framebuffers are incomplete");
         return;
     }
@@ -604,28 +718,26 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
     glDepthMask(GL_FALSE);
     glActiveTexture(GL_TEXTURE0);
 
-    // Bright pass at half size, then two rounds of separable blur that widen the glow.
+    // Bright pass: four bilinear taps average the 4 x 4 pixels under each bloom pixel.
     glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
     glViewport(0, 0, bw, bh);
     brightProgram_.use();
     glUniform1i(brightProgram_.loc("uSource"), 0);
-    glUniform2f(brightProgram_.loc("uTexel"), 1.0f / hdr.width, 1.0f / hdr.height);
+    glUniform2f(brightProgram_.loc("uTexel"), 2.0f / hdr.width, 2.0f / hdr.height);
     glUniform1f(brightProgram_.loc("uThreshold"), 0.9f);
     glBindTexture(GL_TEXTURE_2D, hdr.color);
     drawFullscreen();
     blurProgram_.use();
     glUniform1i(blurProgram_.loc("uSource"), 0);
-    for (int round = 0; round < 2; ++round) {
-        float spread = 1.0f + round * 1.5f;
-        glBindFramebuffer(GL_FRAMEBUFFER, bloomB_.fbo);
-        glBindTexture(GL_TEXTURE_2D, bloomA_.color);
-        glUniform2f(blurProgram_.loc("uStep"), spread / bw, 0);
-        drawFullscreen();
-        glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
-        glBindTexture(GL_TEXTURE_2D, bloomB_.color);
-        glUniform2f(blurProgram_.loc("uStep"), 0, spread / bh);
-        drawFullscreen();
-    }
+    const float spread = 1.3f;
+    glBindFramebuffer(GL_FRAMEBUFFER, bloomB_.fbo);
+    glBindTexture(GL_TEXTURE_2D, bloomA_.color);
+    glUniform2f(blurProgram_.loc("uStep"), spread / bw, 0);
+    drawFullscreen();
+    glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
+    glBindTexture(GL_TEXTURE_2D, bloomB_.color);
+    glUniform2f(blurProgram_.loc("uStep"), 0, spread / bh);
+    drawFullscreen();
 
     glBindFramebuffer(GL_FRAMEBUFFER, dest.fbo);
     glViewport(0, 0, dest.width, dest.height);

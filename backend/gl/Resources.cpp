@@ -1,6 +1,8 @@
 // GPU copies of meshes, textures, glyph atlas pages and render textures, and the render targets. Copies
 // are made on first use, refreshed when the resource's version changes and freed when it is gone.
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 #include "backend/gl/GlRenderer.h"
 
@@ -25,15 +27,16 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth) {
     format = internalFormat;
     glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
-    bool isFloat = internalFormat == GL_RGBA16F;
+    bool isFloat = internalFormat == GL_RGBA16F || internalFormat == GL_R11F_G11F_B10F;
     bool isDepth = internalFormat == GL_DEPTH_COMPONENT24;
     if (isDepth) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, GL_RGBA,
-                     isFloat ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0,
+                     internalFormat == GL_R11F_G11F_B10F ? GL_RGB : GL_RGBA,
+                     isFloat ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -58,6 +61,54 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return ok;
 }
+
+namespace {
+
+/// Whether a mesh's back faces can be skipped without a hole showing: it must be closed (every edge, by
+/// position, shared by exactly two triangles that run it in opposite directions), and its winding must agree
+/// with its normals. Returns 1 when fronts wind counter-clockwise, -1 clockwise, 0 when nothing may be
+/// culled.
+int cullMode(const Mesh& m, const std::vector<std::uint32_t>& idx) {
+    if (idx.empty() || m.normals.size() < m.positions.size()) return 0;
+    // Vertices split at seams (same place, other normal or uv) are one point here.
+    std::unordered_map<std::uint64_t, std::uint32_t> pointOf;
+    std::vector<std::uint32_t> point(m.positions.size());
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        const Vec3& p = m.positions[i];
+        auto q = [](float v) { return static_cast<std::uint64_t>(std::llround(v * 4096.0) & 0x1FFFFF); };
+        std::uint64_t key = q(p.x) | (q(p.y) << 21) | (q(p.z) << 42);
+        point[i] = pointOf.emplace(key, static_cast<std::uint32_t>(pointOf.size())).first->second;
+    }
+    std::unordered_map<std::uint64_t, int> edges; // directed edge -> times used
+    edges.reserve(idx.size());
+    long agree = 0, disagree = 0;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        std::uint32_t v[3] = {idx[t], idx[t + 1], idx[t + 2]};
+        if (point[v[0]] == point[v[1]] || point[v[1]] == point[v[2]] || point[v[0]] == point[v[2]])
+            continue; // a degenerate triangle covers nothing
+        Vec3 a = m.positions[v[0]], b = m.positions[v[1]], c = m.positions[v[2]];
+        Vec3 n = glm::cross(b - a, c - a);
+        float d = glm::dot(n, m.normals[v[0]] + m.normals[v[1]] + m.normals[v[2]]);
+        if (d > 0)
+            ++agree;
+        else if (d < 0)
+            ++disagree;
+        for (int k = 0; k < 3; ++k) {
+            std::uint32_t p0 = point[v[k]], p1 = point[v[(k + 1) % 3]];
+            ++edges[(static_cast<std::uint64_t>(p0) << 32) | p1];
+        }
+    }
+    for (auto& [key, count] : edges) {
+        std::uint64_t reverse = (key << 32) | (key >> 32);
+        auto it = edges.find(reverse);
+        if (count != 1 || it == edges.end() || it->second != 1) return 0;
+    }
+    if (disagree == 0 && agree > 0) return 1;
+    if (agree == 0 && disagree > 0) return -1;
+    return 0;
+}
+
+} // namespace
 
 GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     if (!mesh || mesh->positions.empty()) return nullptr;
@@ -101,6 +152,7 @@ GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
         if (m.indices[i] < n && m.indices[i + 1] < n && m.indices[i + 2] < n)
             idx.insert(idx.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
     g.indexCount = static_cast<GLsizei>(idx.size());
+    g.cull = cullMode(m, idx);
     m.bounds(g.boundsMin, g.boundsMax);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);

@@ -29,11 +29,12 @@ GLuint compile(GLenum type, const char* src, std::string& error) {
 }
 } // namespace
 
-bool Program::build(const char* name, const char* vertex, const char* fragment) {
+bool Program::build(const char* name, const char* vertex, const char* fragment, const std::string& defines) {
     error_.clear();
     std::string err;
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, err);
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, err) : 0;
+    const std::string head = "#version 330 core\n" + defines;
+    GLuint vs = compile(GL_VERTEX_SHADER, (head + vertex).c_str(), err);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, (head + fragment).c_str(), err) : 0;
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         error_ = std::string(name) + ": " + err;
@@ -75,8 +76,7 @@ GLint Program::loc(const char* name) {
 
 namespace shaders {
 
-const char* const meshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const meshVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 aColor;
@@ -104,8 +104,7 @@ void main() {
 }
 )";
 
-const char* const meshFragment = R"(#version 330 core
-in vec3 vWorldPos;
+const char* const meshFragment = R"(in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
@@ -113,12 +112,17 @@ in vec3 vObjectPos;
 in vec4 vLightPos;
 out vec4 fragColor;
 
-const int FLAT = 0, METAL = 1, WOOD = 2, GLOW = 3, UNLIT = 4, GEM = 5;
-uniform int uShading;
+// SHADING (one of the kinds below) and SHADOWS (0 none, 1 hard, 2 soft) are defined per program, so each
+// variant carries only its own work (software renderers run every branch of a shader).
+#define FLAT 0
+#define METAL 1
+#define WOOD 2
+#define GLOW 3
+#define UNLIT 4
+#define GEM 5
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uTexture;
-uniform bool uHasTexture;
 uniform bool uHasNormals;
 uniform float uObjectScale;   // 1 / the mesh's size, for the wood grain
 
@@ -126,8 +130,9 @@ uniform vec3 uCameraPos;
 uniform bool uOrtho;
 uniform vec3 uViewForward;    // the camera's viewing direction (orthographic views)
 
+// LIGHTS (0..4) and TEXTURED (0, 1) are defined per program too: a loop of known length unrolls to fixed
+// array indices, and an untextured surface samples nothing.
 const int MAX_LIGHTS = 4;
-uniform int uLightCount;
 uniform int uLightType[MAX_LIGHTS];      // 0 directional, 1 point
 uniform vec3 uLightDir[MAX_LIGHTS];      // direction the light travels (directional)
 uniform vec3 uLightPos[MAX_LIGHTS];
@@ -139,7 +144,6 @@ uniform float uEnvScale;
 
 uniform int uShadowLight;                // index into the lights, -1 none
 uniform bool uReceiveShadows;
-uniform bool uSoftShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 
@@ -171,16 +175,23 @@ vec3 environment(vec3 d) {
 }
 
 float shadowFactor() {
+#if SHADOWS == 0
+    return 1.0;
+#else
     if (uShadowLight < 0 || !uReceiveShadows) return 1.0;
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
     float ref = p.z - 0.0015;
-    if (!uSoftShadows) return texture(uShadowMap, vec3(p.xy, ref));
+#if SHADOWS == 1
+    return texture(uShadowMap, vec3(p.xy, ref));
+#else
     float sum = 0.0;
     for (int x = -2; x <= 2; ++x)
         for (int y = -2; y <= 2; ++y)
             sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.2, ref));
     return sum / 25.0;
+#endif
+#endif
 }
 
 vec3 woodColor(vec3 base) {
@@ -196,29 +207,39 @@ vec3 woodColor(vec3 base) {
 void main() {
     vec3 base = uColor.rgb * vColor.rgb;
     float alpha = uColor.a * vColor.a;
-    if (uHasTexture) {
-        vec4 t = texture(uTexture, vUV);
-        base *= t.rgb;
-        alpha *= t.a;
-    }
-    if (uShading == UNLIT) {
-        fragColor = vec4(base + uEmission, alpha);
-        return;
-    }
-
+#if TEXTURED
+    vec4 t = texture(uTexture, vUV);
+    base *= t.rgb;
+    alpha *= t.a;
+#endif
+#if SHADING == UNLIT
+    // Unlit surfaces keep their colour but still catch shadows (a backdrop shows the shadow cast on it).
+    fragColor = vec4(base * mix(0.55, 1.0, shadowFactor()) + uEmission, alpha);
+#else
     vec3 V = uOrtho ? -uViewForward : normalize(uCameraPos - vWorldPos);
     vec3 Ng = cross(dFdx(vWorldPos), dFdy(vWorldPos));
     Ng = length(Ng) > 0.0 ? normalize(Ng) : V;
     if (dot(Ng, V) < 0.0) Ng = -Ng;
+#if SHADING == GEM
+    vec3 N = Ng; // facets catch the light one by one
+#else
     vec3 N = uHasNormals && length(vNormal) > 0.0 ? normalize(vNormal) : Ng;
-    if (uShading == GEM) N = Ng;          // facets catch the light one by one
-    else if (dot(N, Ng) < 0.0) N = -N;    // seen from behind: light the side that faces us
+    if (dot(N, Ng) < 0.0) N = -N; // seen from behind: light the side that faces us
+#endif
     float NdotV = clamp(dot(N, V), 0.0, 1.0);
 
-    float power = uShading == METAL ? 90.0 : uShading == GEM ? 220.0 : uShading == WOOD ? 18.0 : 40.0;
+#if SHADING == METAL
+    const float power = 90.0;
+#elif SHADING == GEM
+    const float power = 220.0;
+#elif SHADING == WOOD
+    const float power = 18.0;
+#else
+    const float power = 40.0;
+#endif
     vec3 diffuse = vec3(0.0), specular = vec3(0.0);
     float shadow = shadowFactor();
-    for (int i = 0; i < uLightCount; ++i) {
+    for (int i = 0; i < LIGHTS; ++i) {
         vec3 L;
         float atten = 1.0;
         if (uLightType[i] == 0) {
@@ -234,48 +255,47 @@ void main() {
         float NdotL = max(dot(N, L), 0.0);
         diffuse += radiance * NdotL;
         vec3 H = normalize(L + V);
-        specular += radiance * pow(max(dot(N, H), 0.0), power) * (NdotL > 0.0 ? 1.0 : 0.0);
+        // Schlick's stand-in for pow(x, power): the same highlight for a division instead of exp and log.
+        float x = max(dot(N, H), 0.0);
+        specular += radiance * (x / (power - (power - 1.0) * x)) * (NdotL > 0.0 ? 1.0 : 0.0);
     }
     vec3 ambient = mix(uAmbientGround, uAmbientSky, N.y * 0.5 + 0.5);
 
-    vec3 c;
-    if (uShading == METAL) {
-        vec3 R = reflect(-V, N);
-        float fresnel = pow(1.0 - NdotV, 5.0);
-        vec3 F = mix(base, vec3(1.0), fresnel);
-        c = base * (ambient * 0.3 + diffuse * 0.3) + environment(R) * F * 0.7 + specular * mix(base, vec3(1.0), 0.35) * 1.6;
-    } else if (uShading == WOOD) {
-        vec3 w = woodColor(base);
-        c = w * (ambient + diffuse) + specular * 0.05;
-    } else if (uShading == GLOW) {
-        c = base * (0.8 + 0.2 * NdotV) + base * diffuse * 0.2;
-    } else if (uShading == GEM) {
-        vec3 R = reflect(-V, N);
-        float fresnel = pow(1.0 - NdotV, 3.0);
-        float facet = hash(floor(N * 7.0 + 0.5));
-        vec3 inner = base * (0.45 + 0.55 * facet);
-        c = inner * (ambient + diffuse * 0.7) + environment(R) * mix(base, vec3(1.0), 0.5) * (0.35 + fresnel)
-            + specular * 2.5;
-    } else {
-        c = base * (ambient + diffuse) + specular * 0.12;
-    }
+#if SHADING == METAL
+    vec3 R = reflect(-V, N);
+    float fresnel = pow(1.0 - NdotV, 5.0);
+    vec3 F = mix(base, vec3(1.0), fresnel);
+    vec3 c = base * (ambient * 0.3 + diffuse * 0.3) + environment(R) * F * 0.7 +
+             specular * mix(base, vec3(1.0), 0.35) * 1.6;
+#elif SHADING == WOOD
+    vec3 c = woodColor(base) * (ambient + diffuse) + specular * 0.05;
+#elif SHADING == GLOW
+    vec3 c = base * (0.8 + 0.2 * NdotV) + base * diffuse * 0.2;
+#elif SHADING == GEM
+    vec3 R = reflect(-V, N);
+    float fresnel = pow(1.0 - NdotV, 3.0);
+    float facet = hash(floor(N * 7.0 + 0.5));
+    vec3 inner = base * (0.45 + 0.55 * facet);
+    vec3 c = inner * (ambient + diffuse * 0.7) + environment(R) * mix(base, vec3(1.0), 0.5) * (0.35 + fresnel) +
+             specular * 2.5;
+#else
+    vec3 c = base * (ambient + diffuse) + specular * 0.12;
+#endif
     fragColor = vec4(c + uEmission, alpha);
+#endif
 }
 )";
 
-const char* const depthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const depthVertex = R"(layout(location = 0) in vec3 aPosition;
 uniform mat4 uLightViewProj;
 uniform mat4 uModel;
 void main() { gl_Position = uLightViewProj * uModel * vec4(aPosition, 1.0); }
 )";
 
-const char* const depthFragment = R"(#version 330 core
-void main() {}
+const char* const depthFragment = R"(void main() {}
 )";
 
-const char* const uiVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const uiVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uViewProj;
@@ -288,28 +308,26 @@ void main() {
 }
 )";
 
-// Modes: 0 colour texture, 1 glyph coverage (red channel), 2 soft round particle.
-const char* const uiFragment = R"(#version 330 core
+// MODE is defined per program: 0 colour texture, 1 glyph coverage (red channel), 2 soft round particle.
+const char* const uiFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
 uniform sampler2D uTexture;
-uniform int uMode;
 out vec4 fragColor;
 void main() {
-    if (uMode == 1) {
-        fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUV).r);
-    } else if (uMode == 2) {
-        float d = length(vUV * 2.0 - 1.0);
-        float a = clamp(1.0 - d, 0.0, 1.0);
-        fragColor = vec4(vColor.rgb, vColor.a * a * a);
-    } else {
-        fragColor = texture(uTexture, vUV) * vColor;
-    }
+#if MODE == 1
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUV).r);
+#elif MODE == 2
+    float d = length(vUV * 2.0 - 1.0);
+    float a = clamp(1.0 - d, 0.0, 1.0);
+    fragColor = vec4(vColor.rgb, vColor.a * a * a);
+#else
+    fragColor = texture(uTexture, vUV) * vColor;
+#endif
 }
 )";
 
-const char* const fullscreenVertex = R"(#version 330 core
-out vec2 vUV;
+const char* const fullscreenVertex = R"(out vec2 vUV;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vUV = p * 0.5 + 0.5;
@@ -317,8 +335,7 @@ void main() {
 }
 )";
 
-const char* const brightFragment = R"(#version 330 core
-in vec2 vUV;
+const char* const brightFragment = R"(in vec2 vUV;
 uniform sampler2D uSource;
 uniform vec2 uTexel;
 uniform float uThreshold;
@@ -336,12 +353,12 @@ void main() {
     float soft = clamp(l - uThreshold + knee, 0.0, 2.0 * knee);
     soft = soft * soft / (4.0 * knee + 1e-4);
     float w = max(soft, l - uThreshold) / max(l, 1e-4);
-    fragColor = vec4(c * w, 1.0);
+    // Stored at a quarter so that glow up to four times white fits a normalised target.
+    fragColor = vec4(c * w * 0.25, 1.0);
 }
 )";
 
-const char* const blurFragment = R"(#version 330 core
-in vec2 vUV;
+const char* const blurFragment = R"(in vec2 vUV;
 uniform sampler2D uSource;
 uniform vec2 uStep;
 out vec4 fragColor;
@@ -357,8 +374,7 @@ void main() {
 )";
 
 // Tone mapping keeps colours up to the shoulder as they are and rolls brighter ones off toward white.
-const char* const compositeFragment = R"(#version 330 core
-in vec2 vUV;
+const char* const compositeFragment = R"(in vec2 vUV;
 uniform sampler2D uSource;
 uniform sampler2D uBloom;
 uniform float uBloomStrength;
@@ -370,11 +386,13 @@ vec3 shoulder(vec3 x) {
     return min(x, vec3(k)) + (1.0 - k) * (1.0 - exp(-over / (1.0 - k)));
 }
 void main() {
-    vec4 s = texture(uSource, vUV);
+    // One texel per pixel, unfiltered: the source has the frame's size, and filtering float texels is slow
+    // in software renderers.
+    vec4 s = texelFetch(uSource, ivec2(gl_FragCoord.xy), 0);
     vec3 c = s.rgb;
     float a = s.a;
     if (uToneMap) {
-        vec3 b = texture(uBloom, vUV).rgb * uBloomStrength;
+        vec3 b = texture(uBloom, vUV).rgb * (4.0 * uBloomStrength);
         c = shoulder(c + b);
         a = clamp(max(a, max(b.r, max(b.g, b.b))), 0.0, 1.0);
     }

@@ -16,8 +16,9 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    /// Compiles and links; false with `error` set on failure.
-    bool build(const char* name, const char* vertex, const char* fragment);
+    /// Compiles and links, with `defines` ("#define NAME VALUE" lines) after the version line of both
+    /// stages; false with `error` set on failure.
+    bool build(const char* name, const char* vertex, const char* fragment, const std::string& defines = {});
     GLuint id() const { return id_; }
     const std::string& error() const { return error_; }
     void use() const { glUseProgram(id_); }
@@ -31,13 +32,17 @@ private:
 };
 
 namespace shaders {
-/// Lit meshes: the shading kinds, lights, the shadow map, the environment gradient, ambient light.
+// Sources start after the version line, which Program::build adds with the variant's defines.
+
+/// Lit meshes: the shading kinds, lights, the shadow map, the environment gradient, ambient light
+/// (variants: SHADING 0..5 as tv::Shading, SHADOWS 0 none, 1 hard, 2 soft).
 extern const char* const meshVertex;
 extern const char* const meshFragment;
 /// Depth only, for the shadow map.
 extern const char* const depthVertex;
 extern const char* const depthFragment;
-/// Canvas graphics, glyphs, particles, trails and immediate-mode textures.
+/// Canvas graphics, glyphs, particles, trails and immediate-mode textures (variants: MODE 0 colour
+/// texture, 1 glyph coverage, 2 soft round particle).
 extern const char* const uiVertex;
 extern const char* const uiFragment;
 /// Full-screen passes: copy, bright pass, blur, tone mapping with bloom.

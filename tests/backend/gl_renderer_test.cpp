@@ -295,6 +295,15 @@ TEST_F(GlFixture, DirectionalShadowsFollowTheSwitchAndTheRenderersFlags) {
     caster.getComponent<MeshRenderer>()->castShadows = true;
     wallRenderer.receiveShadows = false;
     EXPECT_NEAR(sample(), noShadow, 0.02f);
+
+    // An unlit backdrop keeps its colour and still shows the shadow.
+    wallRenderer.receiveShadows = true;
+    wallRenderer.material->shading = Shading::Unlit;
+    light->shadows = ShadowMode::None;
+    float unlit = sample();
+    EXPECT_GT(unlit, 0.95f);
+    light->shadows = ShadowMode::Hard;
+    EXPECT_LT(sample(), unlit - 0.3f);
 }
 
 TEST_F(GlFixture, HdrCameraBloomsBrightLightAndLdrDoesNot) {
