@@ -18,6 +18,7 @@
 #include "presentation/MyFloatingBackground.h"
 #include "presentation/MyGradientBackground.h"
 #include "presentation/MyText.h"
+#include "scene/Materials.h"
 #include "scene/Models.h"
 #include "stage/MyBall.h"
 #include "stage/MyCube.h"
@@ -30,8 +31,9 @@ namespace {
 
 /// Canvas units per model unit of a preview: a model about 4.6 across shows about 110 wide.
 constexpr float kPreviewScale = 24;
-/// Distance of the background in front of the main camera, beyond the spinner.
-constexpr float kBackgroundBeyondSpinner = 30;
+/// Distance of the background in front of the main camera, beyond the spinner: near enough that the
+/// spinner's shadow falls on it beside the spinner.
+constexpr float kBackgroundBeyondSpinner = 2.5f;
 
 tv::GameObject& uiObject(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor, tv::Vec2 size,
                          tv::Vec2 position) {
@@ -76,19 +78,6 @@ std::shared_ptr<tv::Mesh> quadMesh() {
     mesh->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     mesh->indices = {0, 1, 2, 0, 2, 3};
     return mesh;
-}
-
-/// A vertical gradient from `bottom` to `top`.
-std::shared_ptr<tv::Texture2D> gradientTexture(tv::Color bottom, tv::Color top) {
-    constexpr int kHeight = 256;
-    auto tex = std::make_shared<tv::Texture2D>(4, kHeight);
-    tex->name = "Background Gradient";
-    for (int y = 0; y < kHeight; ++y) {
-        tv::Color c = tv::math::lerp(bottom, top, static_cast<float>(y) / (kHeight - 1));
-        for (int x = 0; x < 4; ++x)
-            tex->setPixel(x, y, c);
-    }
-    return tex;
 }
 
 /// The choice template: a translucent card that takes taps, the preview holder turning about y in
@@ -192,13 +181,10 @@ tv::GameObject& makeBackground(const SceneContext& ctx) {
     bg.addComponent<tv::MeshFilter>().mesh = quadMesh();
     auto& renderer = bg.addComponent<tv::MeshRenderer>();
     renderer.castShadows = false;
-    renderer.receiveShadows = false;
+    renderer.receiveShadows = true;
 
-    auto day = std::make_shared<tv::Material>("Background Day", tv::Shading::Unlit);
-    day->texture = gradientTexture({0.62f, 0.80f, 0.95f}, {0.20f, 0.38f, 0.72f});
-    day->setColor(tv::Color::white());
-    auto night = std::make_shared<tv::Material>("Background Night", tv::Shading::Unlit);
-    night->setColor({0.035f, 0.035f, 0.06f});
+    auto day = materials::backgroundDay();
+    auto night = materials::backgroundNight();
 
     auto& gradient = bg.addComponent<MyGradientBackground>();
     gradient.myQuad = &bg;

@@ -156,8 +156,9 @@ void buildMainScene(const SceneOptions& options) {
     ctx.uiCamera = &uiCameraObject;
 
     // Lights: the scene's light with the shadows switch, and the UI layer's own light.
+    // Both lights shine the way their camera looks (-z), down and to the right from the upper left.
     GameObject& lightObject = tv::GameObject::create("Directional Light");
-    lightObject.transform().setLocalEulerAngles({40, -30, 0});
+    lightObject.transform().setLocalEulerAngles({25, 165, 0});
     auto& light = lightObject.addComponent<tv::Light>();
     light.intensity = 1.25f;
     light.shadows = tv::ShadowMode::Hard;
@@ -165,7 +166,7 @@ void buildMainScene(const SceneOptions& options) {
     ctx.directionalLight = &lightObject;
 
     GameObject& uiLightObject = tv::GameObject::create("Directional Light UI");
-    uiLightObject.transform().setLocalEulerAngles({30, -20, 0});
+    uiLightObject.transform().setLocalEulerAngles({30, 160, 0});
     auto& uiLight = uiLightObject.addComponent<tv::Light>();
     uiLight.intensity = 1.25f;
     uiLight.cullingMask = layerBit("UI");

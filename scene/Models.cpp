@@ -3,51 +3,220 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <functional>
 
 #include "stage/MySpinner.h"
 
 namespace torvane::models {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using sdf::polar;
+using tv::Vec2;
+using tv::Vec3;
+
 constexpr float kBodyThickness = 0.3f;
+constexpr float kBodyBevel = 0.06f;
 constexpr float kWeightThickness = 0.44f;
 constexpr float kCapRadius = 0.55f;
 constexpr float kCapThickness = 0.16f;
-constexpr float kCapZ = kBodyThickness / 2 + kCapThickness / 2 + 0.04f;
+constexpr float kCapGap = 0.01f;
+/// Longest edge of a traced outline: thin spokes and sharp points keep their shape.
+constexpr float kMaxOutlineEdge = 0.05f;
+constexpr int kOutlineSegments = 256;
+/// Faces are shaded as very slightly domed (the normal tilts by this much per unit from the middle), so
+/// a flat face shows a gradient of light and reflection instead of one flat colour.
+constexpr float kFaceDome = 0.12f;
 
-void addTriangle(tv::Mesh& m, tv::Vec3 a, tv::Vec3 b, tv::Vec3 c) {
-    const tv::Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-    const auto base = static_cast<std::uint32_t>(m.positions.size());
-    for (const tv::Vec3& p : {a, b, c}) {
-        m.positions.push_back(p);
-        m.normals.push_back(n);
-        m.uvs.push_back({p.x * 0.25f + 0.5f, p.y * 0.25f + 0.5f});
+// --- meshes -----------------------------------------------------------------------------------------
+
+std::uint32_t vertex(tv::Mesh& m, Vec3 p, Vec3 n) {
+    m.positions.push_back(p);
+    m.normals.push_back(glm::normalize(n));
+    m.uvs.push_back({p.x * 0.25f + 0.5f, p.y * 0.25f + 0.5f});
+    return static_cast<std::uint32_t>(m.positions.size() - 1);
+}
+
+void triangle(tv::Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    m.indices.insert(m.indices.end(), {a, b, c});
+}
+
+void quad(tv::Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    triangle(m, a, b, c);
+    triangle(m, a, c, d);
+}
+
+void flatTriangle(tv::Mesh& m, Vec3 a, Vec3 b, Vec3 c) {
+    const Vec3 n = glm::cross(b - a, c - a);
+    if (glm::dot(n, n) < 1e-14f) return;
+    triangle(m, vertex(m, a, n), vertex(m, b, n), vertex(m, c, n));
+}
+
+/// The first point along direction `u` where the field reaches `level`.
+Vec2 exitPoint(const sdf::Field& f, float level, Vec2 u, float maxRadius) {
+    float r = 0;
+    float d = f({0, 0}) - level;
+    while (r < maxRadius) {
+        // Inside, the boundary is at least |d| away for a true distance; step a little less.
+        const float next = std::min(r + std::max(-d * 0.85f, 0.002f), maxRadius);
+        const float dn = f(u * next) - level;
+        if (dn >= 0) {
+            float lo = r, hi = next;
+            for (int i = 0; i < 16; ++i) {
+                const float mid = 0.5f * (lo + hi);
+                (f(u * mid) - level < 0 ? lo : hi) = mid;
+            }
+            return u * (0.5f * (lo + hi));
+        }
+        r = next;
+        d = dn;
     }
-    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+    return u * maxRadius;
 }
 
-void addQuad(tv::Mesh& m, tv::Vec3 a, tv::Vec3 b, tv::Vec3 c, tv::Vec3 d) {
-    addTriangle(m, a, b, c);
-    addTriangle(m, a, c, d);
-}
+/// Outlines of one field at several levels, sampled along the same directions: `segments` evenly
+/// spaced, with more directions wherever an outline's edge would be longer than kMaxOutlineEdge.
+struct Rings {
+    std::vector<std::vector<Vec2>> points; // [level][direction]
+};
 
-std::vector<tv::Vec2> circlePoints(float radius, int segments) {
-    std::vector<tv::Vec2> out;
+Rings traceRings(const sdf::Field& f, const std::vector<float>& levels, int segments, float maxRadius) {
+    Rings out;
+    out.points.resize(levels.size());
+    auto sample = [&](float angle) {
+        const Vec2 u{std::cos(angle), std::sin(angle)};
+        std::vector<Vec2> s;
+        for (float level : levels)
+            s.push_back(exitPoint(f, level, u, maxRadius));
+        return s;
+    };
+    auto push = [&](const std::vector<Vec2>& s) {
+        for (size_t l = 0; l < levels.size(); ++l)
+            out.points[l].push_back(s[l]);
+    };
+    std::function<void(float, const std::vector<Vec2>&, float, const std::vector<Vec2>&, int)> refine =
+        [&](float a0, const std::vector<Vec2>& s0, float a1, const std::vector<Vec2>& s1, int depth) {
+            bool longEdge = false;
+            for (size_t l = 0; l < levels.size(); ++l)
+                longEdge = longEdge || glm::length(s1[l] - s0[l]) > kMaxOutlineEdge;
+            if (!longEdge || depth >= 10) return;
+            const float am = 0.5f * (a0 + a1);
+            const auto sm = sample(am);
+            refine(a0, s0, am, sm, depth + 1);
+            push(sm);
+            refine(am, sm, a1, s1, depth + 1);
+        };
+    const float step = 2 * sdf::kPi / static_cast<float>(segments);
+    auto first = sample(0), current = first;
     for (int i = 0; i < segments; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        out.push_back({radius * std::cos(a), radius * std::sin(a)});
+        const float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
+        auto next = i + 1 < segments ? sample(a1) : first;
+        push(current);
+        refine(a0, current, a1, next, 0);
+        current = std::move(next);
     }
     return out;
 }
 
-tv::Vec2 polar(float radius, float degrees) {
-    return {radius * std::cos(degrees * kPi / 180), radius * std::sin(degrees * kPi / 180)};
+/// The outward direction of the field's outline at p.
+Vec2 outward(const sdf::Field& f, Vec2 p) {
+    constexpr float e = 1e-3f;
+    const Vec2 g{f(p + Vec2{e, 0}) - f(p - Vec2{e, 0}), f(p + Vec2{0, e}) - f(p - Vec2{0, e})};
+    const float len = glm::length(g);
+    return len > 1e-9f ? g / len : (glm::length(p) > 0 ? glm::normalize(p) : Vec2{1, 0});
 }
 
+// --- the shapes -------------------------------------------------------------------------------------
+
+float lobeAngle(int k, int n, float phase = 90) {
+    return phase + 360.0f * static_cast<float>(k) / static_cast<float>(n);
+}
+
+float swirlDegrees(float radius) {
+    return 8 * radius;
+}
+
+/// The gears of the Gear model: a centre gear and three outer gears rolling round it.
+constexpr int kCentreTeeth = 14, kOuterTeeth = 10;
+constexpr float kGearModule = 0.12f;
+constexpr float kCentrePitch = kGearModule * kCentreTeeth / 2; // 0.84
+constexpr float kOuterPitch = kGearModule * kOuterTeeth / 2;   // 0.6
+constexpr float kGearThickness = 0.38f;
+/// Extra distance between the gears' centres, so that they turn freely.
+constexpr float kGearBacklash = 0.03f;
+
+// The look of one shape beyond its body: where the weights sit and what else it carries.
+struct ShapeLook {
+    std::vector<Vec2> weights; // weight centres; four share two weight parts
+    float weightRadius = 0.5f;
+    bool ringWeights = false;
+    bool gears = false;
+    bool rim = false;
+    bool leds = false;
+    bool emptySlot = false;
+};
+
+std::vector<Vec2> around(int n, float distance, float phase = 90) {
+    std::vector<Vec2> out;
+    for (int k = 0; k < n; ++k)
+        out.push_back(polar(distance, lobeAngle(k, n, phase)));
+    return out;
+}
+
+ShapeLook lookOf(const std::string& shape) {
+    ShapeLook s;
+    if (shape == "Standard") {
+        s.weights = around(3, 1.5f);
+        s.weightRadius = 0.5f;
+    } else if (shape == "LED") {
+        s.weights = around(3, 1.55f);
+        s.weightRadius = 0.64f;
+        s.ringWeights = true;
+        s.leds = true;
+    } else if (shape == "Gear") {
+        s.weights = around(3, kCentrePitch + kOuterPitch + kGearBacklash);
+        s.gears = true;
+    } else if (shape == "Tri 1") {
+        s.weights = around(3, 1.12f);
+        s.weightRadius = 0.46f;
+    } else if (shape == "Tri 2") {
+        s.weights = around(3, 1.5f);
+        s.weightRadius = 0.4f;
+    } else if (shape == "Tri 3") {
+        s.weights = around(3, 1.72f);
+        s.weightRadius = 0.42f;
+        s.ringWeights = true;
+    } else if (shape == "Duo") {
+        s.weights = around(2, 1.5f, 0);
+        s.weightRadius = 0.52f;
+    } else if (shape == "Bat") {
+        s.weights = {{1.25f, 0}, {-1.25f, 0}};
+        s.weightRadius = 0.48f;
+    } else if (shape == "Shuriken") {
+        for (int k = 0; k < 4; ++k)
+            s.weights.push_back(sdf::rotate(polar(1.25f, lobeAngle(k, 4, 45)), swirlDegrees(1.25f)));
+        s.weightRadius = 0.25f;
+    } else if (shape == "Wheel") {
+        s.weights = around(4, 2.04f, 45);
+        s.weightRadius = 0.27f;
+        s.rim = true;
+    } else if (shape == "None") {
+        s.emptySlot = true;
+    }
+    return s;
+}
+
+/// Angle of a local frame's tooth pattern that meshes an outer gear at direction `phi` (degrees) with
+/// the centre gear (one tooth on +x): a tooth of one faces a gap of the other on the line of centres.
+float outerGearOffset(float phi) {
+    const float pitch = 360.0f / kOuterTeeth;
+    const float v = phi * kCentreTeeth / kOuterTeeth + phi + 180 - 0.5f * pitch;
+    return std::fmod(std::fmod(v, pitch) + pitch, pitch);
+}
+
+// --- parts ------------------------------------------------------------------------------------------
+
 tv::GameObject& part(const std::string& name, tv::Transform* parent, std::shared_ptr<tv::Mesh> mesh,
-                     std::shared_ptr<tv::Material> material, tv::Vec3 position) {
+                     std::shared_ptr<tv::Material> material, Vec3 position) {
     auto& g = tv::GameObject::create(name);
     g.transform().setParent(parent, false);
     g.transform().setLocalPosition(position);
@@ -56,171 +225,391 @@ tv::GameObject& part(const std::string& name, tv::Transform* parent, std::shared
     return g;
 }
 
-// The look of one shape: outline of the body, where the weights sit, what else it carries.
-struct ShapeLook {
-    std::vector<tv::Vec2> outline;
-    std::vector<tv::Vec2> weights; // weight centres; more than three share the three weight parts
-    float weightRadius = 0.5f;
-    bool gears = false;
-    bool rim = false;
-    bool leds = false;
-    bool emptySlot = false;
-};
-
-std::vector<Circle> lobes(int n, float hub, float distance, float lobe, float phase = 90) {
-    std::vector<Circle> c{{{0, 0}, hub}};
-    for (int k = 0; k < n; ++k)
-        c.push_back({polar(distance, phase + 360.0f * k / n), lobe});
-    return c;
+/// A thumb cap: a low dome with a ring groove, its rim rounded.
+std::shared_ptr<tv::Mesh> thumbCap() {
+    const float r = kCapRadius, h = kCapThickness / 2;
+    return lathe(
+        {
+            {0, h + 0.03f, 0, 1},
+            {0.28f, h + 0.02f, 0.08f, 1},
+            {0.3f, h + 0.005f, 0.5f, 1},
+            {0.34f, h + 0.005f, -0.5f, 1},
+            {0.36f, h + 0.015f, 0.1f, 1},
+            {r - 0.05f, h, 0.3f, 1},
+            {r, h - 0.05f, 1, 0.3f},
+            {r, -h, 1, 0},
+            {r - 0.03f, -h, 0, -1},
+            {0, -h, 0, -1},
+        },
+        48, "Thumb Cap");
 }
 
-std::vector<tv::Vec2> lobeCentres(int n, float distance, float phase = 90) {
-    std::vector<tv::Vec2> out;
-    for (int k = 0; k < n; ++k)
-        out.push_back(polar(distance, phase + 360.0f * k / n));
-    return out;
+/// A weight: a bevelled disc with a ring groove, like a bearing seen from the front.
+std::shared_ptr<tv::Mesh> weightDisc(float radius, float thickness) {
+    const float h = thickness / 2, b = std::min(0.06f, radius * 0.2f), g = radius * 0.62f;
+    std::vector<ProfilePoint> top = {
+        {0, h, 0, 1},
+        {g - 0.03f, h, 0, 1},
+        {g - 0.03f, h, -0.6f, 1},
+        {g, h - 0.025f, 0, 1},
+        {g + 0.03f, h, 0.6f, 1},
+        {g + 0.03f, h, 0, 1},
+        {radius - b, h, 0.2f, 1},
+        {radius, h - b, 1, 0.25f},
+    };
+    std::vector<ProfilePoint> profile = top;
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        profile.push_back({it->r, -it->z, it->nr, -it->nz});
+    return lathe(profile, 40, "Weight");
 }
 
-ShapeLook lookOf(const std::string& shape) {
-    constexpr int kSegments = 144;
-    ShapeLook s;
-    if (shape == "Standard" || shape == "LED" || shape == "Gear" || shape == "None") {
-        s.outline = circlesOutline(lobes(3, 0.95f, 1.45f, 0.72f), kSegments);
-        s.weights = lobeCentres(3, 1.45f);
-        s.weightRadius = 0.5f;
-        s.gears = shape == "Gear";
-        s.leds = shape == "LED";
-        s.emptySlot = shape == "None";
-    } else if (shape == "Tri 1") {
-        s.outline = circlesOutline(lobes(3, 1.1f, 1.4f, 0.8f), kSegments);
-        s.weights = lobeCentres(3, 1.4f);
-        s.weightRadius = 0.46f;
-    } else if (shape == "Tri 2") {
-        s.outline = circlesOutline(lobes(3, 0.8f, 1.6f, 0.62f), kSegments);
-        s.weights = lobeCentres(3, 1.6f);
-        s.weightRadius = 0.42f;
-    } else if (shape == "Tri 3") {
-        s.outline = circlesOutline(lobes(3, 0.7f, 1.72f, 0.48f), kSegments);
-        s.weights = lobeCentres(3, 1.72f);
-        s.weightRadius = 0.34f;
-    } else if (shape == "Duo") {
-        s.outline = circlesOutline(lobes(2, 0.9f, 1.55f, 0.75f, 0), kSegments);
-        s.weights = lobeCentres(2, 1.55f, 0);
-        s.weightRadius = 0.5f;
-    } else if (shape == "Bat") {
-        auto c = lobes(2, 0.8f, 1.6f, 0.8f, 0);
-        for (float a : {35.0f, 145.0f, 215.0f, 325.0f})
-            c.push_back({polar(1.45f, a), 0.45f});
-        s.outline = circlesOutline(c, kSegments);
-        s.weights = lobeCentres(2, 1.6f, 0);
-        s.weightRadius = 0.5f;
-    } else if (shape == "Shuriken") {
-        s.outline = starOutline(4, 0.85f, 2.35f, 3, kSegments, 45);
-        s.weights = lobeCentres(4, 1.25f, 45);
-        s.weightRadius = 0.3f;
-    } else if (shape == "Wheel") {
-        s.outline = starOutline(4, 0.8f, 1.95f, 40, kSegments, 45);
-        s.weights = lobeCentres(4, 2.0f, 45);
-        s.weightRadius = 0.3f;
-        s.rim = true;
+tv::GameObject& weightPart(const std::string& name, tv::Transform* parent, const ShapeLook& look,
+                           size_t first, size_t stride, const std::shared_ptr<tv::Material>& material) {
+    const auto one = look.ringWeights
+                         ? ring(look.weightRadius * 0.68f, look.weightRadius, kWeightThickness, 48, 0.05f)
+                         : weightDisc(look.weightRadius, kWeightThickness);
+    auto mesh = std::make_shared<tv::Mesh>();
+    mesh->name = "Weight";
+    for (size_t k = first; k < look.weights.size(); k += stride) {
+        tv::Mat4 at(1);
+        at[3] = tv::Vec4(look.weights[k], 0, 1);
+        mesh->append(*one, at);
     }
-    return s;
+    return part(name, parent, mesh, material, {0, 0, 0});
+}
+
+void addGears(MySpinner& rig, tv::Transform* model, const ShapeLook& look, const ModelMaterials& materials) {
+    // The gears turn in a frame whose y axis is the spin axis: a gear's angles are (-90, 0, spin), which
+    // in the model is a turn of `spin` about z.
+    auto& frame = tv::GameObject::create("Gears");
+    frame.transform().setParent(model, false);
+    frame.transform().setLocalEulerAngles({90, 0, 0});
+    const tv::Mat4 toFrame = glm::inverse(frame.transform().localMatrix());
+    auto place = [&](const std::string& name, std::shared_ptr<tv::Mesh> mesh, Vec2 at) -> tv::GameObject& {
+        const Vec3 p = Vec3(toFrame * tv::Vec4(at.x, at.y, 0, 1));
+        auto& g = part(name, &frame.transform(), std::move(mesh), materials.body, p);
+        g.transform().setLocalEulerAngles({-90, 0, 0});
+        return g;
+    };
+    rig.myGear_Center =
+        &place("Gear Center", gear(kCentreTeeth, kCentrePitch, kGearThickness, "Gear"), {0, 0});
+    const auto outer = gear(kOuterTeeth, kOuterPitch, kGearThickness, "Gear");
+    tv::Ref<tv::GameObject>* gears[] = {&rig.myGear_1, &rig.myGear_2, &rig.myGear_3};
+    float* offsets[] = {&rig.myGearOffset_1, &rig.myGearOffset_2, &rig.myGearOffset_3};
+    for (size_t i = 0; i < look.weights.size() && i < 3; ++i) {
+        *gears[i] = &place("Gear " + std::to_string(i + 1), outer, look.weights[i]);
+        *offsets[i] = outerGearOffset(lobeAngle(static_cast<int>(i), 3));
+    }
+    // The centre gear is held still, so an outer gear rolls round it: relative to the body it turns
+    // forward by the teeth ratio for every degree of spin.
+    rig.myGearFactor = -static_cast<float>(kCentreTeeth) / kOuterTeeth;
+}
+
+void addLeds(tv::Transform* model, const ShapeLook& look, const ModelMaterials& materials) {
+    const std::shared_ptr<tv::Material> lights[] = {materials.ledRed, materials.ledWhite, materials.ledBlue};
+    const std::shared_ptr<tv::Material> trails[] = {materials.ledTrailRed, materials.ledTrailWhite,
+                                                    materials.ledTrailBlue};
+    const auto lamp = disc(look.weightRadius * 0.68f - 0.01f, kWeightThickness * 0.86f, 40, 0.04f);
+    for (size_t i = 0; i < look.weights.size() && i < 3; ++i) {
+        auto& led = part("LED " + std::to_string(i + 1), model, lamp, lights[i], {look.weights[i], 0});
+        auto& trail = led.addComponent<tv::TrailRenderer>();
+        trail.material = trails[i];
+        trail.time = 0.12f;
+        trail.width = 0.5f;
+    }
 }
 
 } // namespace
 
-std::vector<tv::Vec2> circlesOutline(const std::vector<Circle>& circles, int segments) {
-    std::vector<tv::Vec2> out;
-    for (int i = 0; i < segments; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        const tv::Vec2 u{std::cos(a), std::sin(a)};
-        float far = 0;
-        for (const Circle& c : circles) {
-            const float uc = glm::dot(u, c.centre);
-            const float disc = uc * uc - glm::dot(c.centre, c.centre) + c.radius * c.radius;
-            if (disc >= 0) far = std::max(far, uc + std::sqrt(disc));
-        }
-        out.push_back(u * far);
-    }
-    return out;
+// --- public meshes ----------------------------------------------------------------------------------
+
+std::vector<Vec2> trace(const sdf::Field& field, float level, int segments, float maxRadius) {
+    return traceRings(field, {level}, segments, maxRadius).points[0];
 }
 
-std::vector<tv::Vec2> starOutline(int points, float inner, float outer, float sharpness, int segments,
-                                  float phaseDegrees) {
-    std::vector<tv::Vec2> out;
-    const float phase = phaseDegrees * kPi / 180;
-    for (int i = 0; i < segments; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        const float w = std::pow(0.5f + 0.5f * std::cos(static_cast<float>(points) * (a - phase)), sharpness);
-        const float r = inner + (outer - inner) * w;
-        out.push_back({r * std::cos(a), r * std::sin(a)});
-    }
-    return out;
-}
-
-std::vector<tv::Vec2> gearOutline(int teeth, float radius, float toothDepth, int segments) {
-    std::vector<tv::Vec2> out;
-    for (int i = 0; i < segments; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        const float tooth =
-            std::clamp(2.5f * std::cos(static_cast<float>(teeth) * a), -1.0f, 1.0f) * 0.5f + 0.5f;
-        const float r = radius + toothDepth * tooth;
-        out.push_back({r * std::cos(a), r * std::sin(a)});
-    }
-    return out;
-}
-
-std::shared_ptr<tv::Mesh> extrude(const std::vector<tv::Vec2>& outline, float thickness,
+std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, float bevel, int segments,
                                   const std::string& name) {
     auto m = std::make_shared<tv::Mesh>();
     m->name = name;
     const float h = thickness / 2;
-    const size_t n = outline.size();
+    bevel = std::clamp(bevel, 0.0f, h * 0.8f);
+    const Rings rings = traceRings(field, {0, -bevel}, segments, 3.5f);
+    const auto& outer = rings.points[0];
+    const auto& inner = bevel > 0 ? rings.points[1] : rings.points[0];
+    const size_t n = outer.size();
+    const float zb = h - bevel;
+
+    for (float side : {1.0f, -1.0f}) {
+        const Vec3 up{0, 0, side};
+        // The face: a fan from the centre over the inner outline.
+        const std::uint32_t centre = vertex(*m, {0, 0, side * h}, up);
+        const auto face = static_cast<std::uint32_t>(m->positions.size());
+        for (const Vec2& p : inner)
+            vertex(*m, {p, side * h}, Vec3(p * kFaceDome, side));
+        for (size_t i = 0; i < n; ++i) {
+            const auto a = face + static_cast<std::uint32_t>(i),
+                       b = face + static_cast<std::uint32_t>((i + 1) % n);
+            side > 0 ? triangle(*m, centre, a, b) : triangle(*m, centre, b, a);
+        }
+        if (bevel <= 0) continue;
+        // The bevel: from the face's edge out and down to the wall, the normals turning outward.
+        const auto top = static_cast<std::uint32_t>(m->positions.size());
+        for (const Vec2& p : inner)
+            vertex(*m, {p, side * h}, Vec3(outward(field, p) * 0.25f, side));
+        const auto low = static_cast<std::uint32_t>(m->positions.size());
+        for (const Vec2& p : outer)
+            vertex(*m, {p, side * zb}, Vec3(outward(field, p), side * 0.3f));
+        for (size_t i = 0; i < n; ++i) {
+            const auto j = static_cast<std::uint32_t>((i + 1) % n), k = static_cast<std::uint32_t>(i);
+            side > 0 ? quad(*m, low + k, low + j, top + j, top + k)
+                     : quad(*m, top + k, top + j, low + j, low + k);
+        }
+    }
+    // The wall.
+    const auto wall = static_cast<std::uint32_t>(m->positions.size());
+    for (const Vec2& p : outer) {
+        const Vec3 nrm(outward(field, p), 0);
+        vertex(*m, {p, -zb}, nrm);
+        vertex(*m, {p, zb}, nrm);
+    }
     for (size_t i = 0; i < n; ++i) {
-        const tv::Vec2 p = outline[i], q = outline[(i + 1) % n];
-        addTriangle(*m, {0, 0, h}, {p, h}, {q, h});
-        addTriangle(*m, {0, 0, -h}, {q, -h}, {p, -h});
-        addQuad(*m, {p, -h}, {q, -h}, {q, h}, {p, h});
+        const auto a = wall + 2 * static_cast<std::uint32_t>(i),
+                   b = wall + 2 * static_cast<std::uint32_t>((i + 1) % n);
+        quad(*m, a, b, b + 1, a + 1);
     }
     return m;
 }
 
-std::shared_ptr<tv::Mesh> disc(float radius, float thickness, int segments) {
-    return extrude(circlePoints(radius, segments), thickness, "Disc");
-}
-
-std::shared_ptr<tv::Mesh> ring(float inner, float outer, float thickness, int segments) {
+std::shared_ptr<tv::Mesh> outlineBand(const sdf::Field& field, float width, float thickness, int segments,
+                                      const std::string& name) {
     auto m = std::make_shared<tv::Mesh>();
-    m->name = "Ring";
+    m->name = name;
     const float h = thickness / 2;
-    const auto in = circlePoints(inner, segments), out = circlePoints(outer, segments);
-    for (int i = 0; i < segments; ++i) {
-        const int j = (i + 1) % segments;
-        addQuad(*m, {in[i], h}, {out[i], h}, {out[j], h}, {in[j], h});
-        addQuad(*m, {in[j], -h}, {out[j], -h}, {out[i], -h}, {in[i], -h});
-        addQuad(*m, {out[i], -h}, {out[j], -h}, {out[j], h}, {out[i], h});
-        addQuad(*m, {in[j], -h}, {in[i], -h}, {in[i], h}, {in[j], h});
+    const Rings rings = traceRings(field, {0, -width}, segments, 3.5f);
+    const auto& outer = rings.points[0];
+    const auto& inner = rings.points[1];
+    const size_t n = outer.size();
+    for (float side : {1.0f, -1.0f}) {
+        const auto base = static_cast<std::uint32_t>(m->positions.size());
+        for (size_t i = 0; i < n; ++i) {
+            vertex(*m, {inner[i], side * h}, {0, 0, side});
+            vertex(*m, {outer[i], side * h}, {0, 0, side});
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const auto a = base + 2 * static_cast<std::uint32_t>(i),
+                       b = base + 2 * static_cast<std::uint32_t>((i + 1) % n);
+            quad(*m, a, a + 1, b + 1, b);
+        }
+    }
+    for (const auto* rim : {&outer, &inner}) {
+        const float sign = rim == &outer ? 1.0f : -1.0f;
+        const auto base = static_cast<std::uint32_t>(m->positions.size());
+        for (const Vec2& p : *rim) {
+            const Vec3 nrm(outward(field, p) * sign, 0);
+            vertex(*m, {p, -h}, nrm);
+            vertex(*m, {p, h}, nrm);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const auto a = base + 2 * static_cast<std::uint32_t>(i),
+                       b = base + 2 * static_cast<std::uint32_t>((i + 1) % n);
+            quad(*m, a, b, b + 1, a + 1);
+        }
     }
     return m;
+}
+
+std::shared_ptr<tv::Mesh> lathe(const std::vector<ProfilePoint>& profile, int segments,
+                                const std::string& name) {
+    auto m = std::make_shared<tv::Mesh>();
+    m->name = name;
+    const auto rows = static_cast<std::uint32_t>(profile.size());
+    for (int s = 0; s < segments; ++s) {
+        const float a = 2 * sdf::kPi * static_cast<float>(s) / static_cast<float>(segments);
+        const float c = std::cos(a), si = std::sin(a);
+        for (const ProfilePoint& p : profile)
+            vertex(*m, {p.r * c, p.r * si, p.z}, {p.nr * c, p.nr * si, p.nz});
+    }
+    const auto segs = static_cast<std::uint32_t>(segments);
+    for (std::uint32_t s = 0; s < segs; ++s) {
+        const std::uint32_t t = (s + 1) % segs;
+        for (std::uint32_t j = 0; j + 1 < rows; ++j) {
+            const ProfilePoint &p = profile[j], &q = profile[j + 1];
+            if (p.r == q.r && p.z == q.z) continue; // a crease: the normal changes, the surface doesn't
+            quad(*m, s * rows + j, t * rows + j, t * rows + j + 1, s * rows + j + 1);
+        }
+    }
+    return m;
+}
+
+std::shared_ptr<tv::Mesh> disc(float radius, float thickness, int segments, float bevel) {
+    const float h = thickness / 2, b = std::clamp(bevel, 0.0f, std::min(radius, h) * 0.8f);
+    std::vector<ProfilePoint> p = {{0, h, 0, 1}, {radius - b, h, 0, 1}};
+    if (b > 0) p.push_back({radius - b, h, 0.2f, 1});
+    p.push_back({radius, h - b, 1, b > 0 ? 0.25f : 0});
+    p.push_back({radius, h - b, 1, 0});
+    p.push_back({radius, -(h - b), 1, 0});
+    p.push_back({radius, -(h - b), 1, b > 0 ? -0.25f : 0});
+    if (b > 0) p.push_back({radius - b, -h, 0.2f, -1});
+    p.push_back({radius - b, -h, 0, -1});
+    p.push_back({0, -h, 0, -1});
+    auto m = lathe(p, segments, "Disc");
+    return m;
+}
+
+std::shared_ptr<tv::Mesh> ring(float inner, float outer, float thickness, int segments, float bevel) {
+    const float h = thickness / 2;
+    const float b = std::clamp(bevel, 0.0f, std::min((outer - inner) / 2, h) * 0.8f);
+    const float tilt = b > 0 ? 0.25f : 0;
+    const std::vector<ProfilePoint> p = {
+        {inner + b, h, 0, 1},        {outer - b, h, 0, 1},       {outer - b, h, tilt, 1},
+        {outer, h - b, 1, tilt},     {outer, h - b, 1, 0},       {outer, -(h - b), 1, 0},
+        {outer, -(h - b), 1, -tilt}, {outer - b, -h, tilt, -1},  {outer - b, -h, 0, -1},
+        {inner + b, -h, 0, -1},      {inner + b, -h, -tilt, -1}, {inner, -(h - b), -1, -tilt},
+        {inner, -(h - b), -1, 0},    {inner, h - b, -1, 0},      {inner, h - b, -1, tilt},
+        {inner + b, h, -tilt, 1},    {inner + b, h, 0, 1},
+    };
+    auto m = lathe(p, segments, "Ring");
+    return m;
+}
+
+std::shared_ptr<tv::Mesh> gear(int teeth, float pitchRadius, float thickness, const std::string& name) {
+    const float module = 2 * pitchRadius / static_cast<float>(teeth);
+    const float tip = pitchRadius + module, root = pitchRadius - 1.25f * module;
+    const float n = static_cast<float>(teeth);
+    sdf::Field field = [=](Vec2 p) {
+        const float a = std::atan2(p.y, p.x);
+        float t = a * n / (2 * sdf::kPi);
+        t -= std::floor(t);
+        const float u = 2 * std::min(t, 1 - t); // 0 at a tooth's middle, 1 in the middle of a gap
+        // Narrow tops and a wide gap at the root leave room for the straight flanks to roll past.
+        const float r = tip - (tip - root) * std::clamp((u - 0.22f) / 0.38f, 0.0f, 1.0f);
+        return glm::length(p) - r;
+    };
+    return extrude(field, thickness, 0.025f, teeth * 12, name);
 }
 
 std::shared_ptr<tv::Mesh> gem(float radius, float height, int facets) {
     auto m = std::make_shared<tv::Mesh>();
     m->name = "Gem";
-    const tv::Vec3 top{0, height * 0.35f, 0}, bottom{0, -height * 0.65f, 0};
-    const float table = radius * 0.55f;
+    const Vec3 bottom{0, -height * 0.62f, 0};
+    const float crownY = height * 0.38f, girdle = height * 0.04f, table = radius * 0.56f;
     for (int i = 0; i < facets; ++i) {
-        const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(facets);
-        const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(facets);
-        const tv::Vec3 g0{radius * std::cos(a0), 0, -radius * std::sin(a0)};
-        const tv::Vec3 g1{radius * std::cos(a1), 0, -radius * std::sin(a1)};
-        const tv::Vec3 t0{table * std::cos(a0), top.y, -table * std::sin(a0)};
-        const tv::Vec3 t1{table * std::cos(a1), top.y, -table * std::sin(a1)};
-        addQuad(*m, g0, g1, t1, t0);
-        addTriangle(*m, top, t0, t1);
-        addTriangle(*m, bottom, g1, g0);
+        const float a0 = 2 * sdf::kPi * static_cast<float>(i) / static_cast<float>(facets);
+        const float a1 = 2 * sdf::kPi * static_cast<float>(i + 1) / static_cast<float>(facets);
+        const float am = 0.5f * (a0 + a1);
+        auto at = [](float r, float a, float y) { return Vec3{r * std::cos(a), y, -r * std::sin(a)}; };
+        const Vec3 g0 = at(radius, a0, girdle), g1 = at(radius, a1, girdle);
+        const Vec3 l0 = at(radius, a0, -girdle), l1 = at(radius, a1, -girdle);
+        const Vec3 t0 = at(table, a0, crownY), t1 = at(table, a1, crownY);
+        const Vec3 star = at(radius * 0.8f, am, crownY * 0.55f);
+        // Crown: a star facet between two kite halves, the table on top.
+        flatTriangle(*m, g0, g1, star);
+        flatTriangle(*m, g0, star, t0);
+        flatTriangle(*m, star, g1, t1);
+        flatTriangle(*m, t0, star, t1);
+        flatTriangle(*m, Vec3{0, crownY, 0}, t0, t1);
+        // Girdle and pavilion.
+        flatTriangle(*m, l0, l1, g1);
+        flatTriangle(*m, l0, g1, g0);
+        flatTriangle(*m, bottom, l1, l0);
     }
     return m;
+}
+
+// --- shapes and models ------------------------------------------------------------------------------
+
+sdf::Field bodyShape(const std::string& shape) {
+    using namespace sdf;
+    if (shape == "Standard" || shape == "None")
+        return [](Vec2 p) {
+            float lobes = 1e9f;
+            for (int k = 0; k < 3; ++k)
+                lobes = std::min(lobes, circle(p, polar(1.5f, lobeAngle(k, 3)), 0.74f));
+            return smoothUnion(circle(p, {0, 0}, 0.95f), lobes, 0.55f);
+        };
+    if (shape == "LED")
+        return [](Vec2 p) {
+            float arms = 1e9f;
+            for (int k = 0; k < 3; ++k) {
+                arms = std::min(arms, taperedSegment(p, {0, 0}, polar(1.55f, lobeAngle(k, 3)), 0.16f, 0.8f));
+            }
+            return smoothUnion(circle(p, {0, 0}, 0.7f), arms, 0.12f);
+        };
+    if (shape == "Gear")
+        return [](Vec2 p) {
+            float lobes = 1e9f;
+            for (int k = 0; k < 3; ++k)
+                lobes = std::min(lobes, circle(p, polar(1.44f, lobeAngle(k, 3)), 0.5f));
+            return smoothUnion(circle(p, {0, 0}, 0.9f), lobes, 0.5f);
+        };
+    if (shape == "Tri 1") {
+        const auto corners = regular(3, 1.05f);
+        return [corners](Vec2 p) { return polygon(p, corners) - 0.78f; };
+    }
+    if (shape == "Tri 2") {
+        const auto corners = regular(3, 2.0f);
+        return [corners](Vec2 p) {
+            float d = polygon(p, corners) - 0.3f;
+            for (float a : {30.0f, 150.0f, 270.0f})
+                d = smoothSubtract(d, circle(p, polar(1.3f + 2.8f - 0.22f, a), 2.8f), 0.2f);
+            return d;
+        };
+    }
+    if (shape == "Tri 3")
+        return [](Vec2 p) {
+            float arms = 1e9f;
+            for (int k = 0; k < 3; ++k) {
+                // Arms that widen into their lobes: a ray from the middle leaves an arm only once.
+                arms = std::min(arms, taperedSegment(p, {0, 0}, polar(1.72f, lobeAngle(k, 3)), 0.15f, 0.5f));
+            }
+            return smoothUnion(circle(p, {0, 0}, 0.6f), arms, 0.25f);
+        };
+    if (shape == "Duo")
+        return [](Vec2 p) {
+            const float lobes = std::min(circle(p, {1.5f, 0}, 0.8f), circle(p, {-1.5f, 0}, 0.8f));
+            return smoothUnion(circle(p, {0, 0}, 0.82f), lobes, 0.7f);
+        };
+    if (shape == "Bat") {
+        // One wing, mirrored: a membrane from the shoulder over the wrist to three finger tips, its
+        // trailing edge scalloped between the tips; the weight's lobe and the hub blended in.
+        const std::vector<Vec2> wing = {{0, 0.5f},      {0.35f, 0.52f}, {1.45f, 0.64f},  {2.3f, 0.82f},
+                                        {2.25f, -0.2f}, {1.7f, -0.95f}, {0.45f, -0.58f}, {0, -0.58f}};
+        std::vector<std::pair<Vec2, float>> bites; // scallops: circle centre and radius
+        for (size_t i = 3; i < 5; ++i) {           // between the three finger tips
+            const Vec2 a = wing[i], b = wing[i + 1], mid = 0.5f * (a + b);
+            Vec2 n = glm::normalize(Vec2{b.y - a.y, a.x - b.x});
+            if (glm::dot(n, mid) < 0) n = -n;
+            bites.push_back({mid + n * 0.34f, 0.48f});
+        }
+        return [wing, bites](Vec2 p) {
+            const Vec2 q{std::fabs(p.x), p.y};
+            float d = polygon(q, wing) - 0.03f;
+            for (const auto& [c, r] : bites)
+                d = smoothSubtract(d, circle(q, c, r), 0.06f);
+            d = smoothUnion(d, circle(q, {1.25f, 0}, 0.6f), 0.15f);
+            return smoothUnion(d, circle(p, {0, 0}, 0.75f), 0.2f);
+        };
+    }
+    if (shape == "Shuriken") {
+        std::vector<Vec2> star;
+        for (int k = 0; k < 4; ++k) {
+            star.push_back(polar(0.78f, 90.0f * static_cast<float>(k)));
+            star.push_back(polar(2.3f, 45 + 90.0f * static_cast<float>(k)));
+        }
+        return [star](Vec2 p) {
+            // Blades swept back: the straight star seen through a twist that grows with the radius.
+            const Vec2 q = rotate(p, -swirlDegrees(glm::length(p)));
+            return smoothUnion(circle(p, {0, 0}, 0.9f), polygon(q, star) - 0.04f, 0.3f);
+        };
+    }
+    if (shape == "Wheel")
+        return [](Vec2 p) {
+            float spokes = 1e9f;
+            for (int k = 0; k < 4; ++k)
+                spokes = std::min(spokes, segment(p, {0, 0}, polar(2.0f, lobeAngle(k, 4, 45)), 0.12f));
+            return smoothUnion(circle(p, {0, 0}, 0.72f), spokes, 0.3f);
+        };
+    return [](Vec2 p) { return circle(p, {0, 0}, 1.0f); };
 }
 
 const std::vector<std::string>& modelNames() {
@@ -244,82 +633,52 @@ tv::GameObject& buildSpinnerModel(const std::string& shape, tv::Transform* paren
     rig.myNumberOfLobes = lobesOf(shape);
     tv::Transform* t = &model.transform();
 
-    const auto body = look.emptySlot ? materials.emptySlot : materials.body;
-    const float bodyThickness = look.emptySlot ? 0.12f : kBodyThickness;
-    rig.myMainPiece_1 =
-        &part("Body", t, extrude(look.outline, bodyThickness, "Body " + shape), body, {0, 0, 0});
-    if (look.rim) rig.myMainPiece_2 = &part("Rim", t, ring(1.85f, 2.2f, kBodyThickness), body, {0, 0, 0});
+    if (look.emptySlot) {
+        // A faint outline of a spinner with a plus in the middle: a slot waiting for a design.
+        auto mesh = outlineBand(bodyShape(shape), 0.07f, 0.06f, kOutlineSegments, "Body None");
+        auto plus = extrude(
+            [](Vec2 p) {
+                return std::min(sdf::box(p, {0, 0}, {0.5f, 0.07f}, 0.04f),
+                                sdf::box(p, {0, 0}, {0.07f, 0.5f}, 0.04f));
+            },
+            0.06f, 0, 64, "Plus");
+        mesh->append(*plus, tv::Mat4(1));
+        // Not a part of the rig: an empty slot's description names colours, and the outline must stay faint.
+        part("Outline", t, mesh, materials.emptySlot, {0, 0, 0});
+        return model;
+    }
 
-    rig.myThumbWheel_1 = &part("Thumb Front", t, disc(kCapRadius, kCapThickness), body, {0, 0, kCapZ});
-    auto& back = part("Thumb Back", t, disc(kCapRadius, kCapThickness), body, {0, 0, -kCapZ});
+    rig.myMainPiece_1 = &part(
+        "Body", t, extrude(bodyShape(shape), kBodyThickness, kBodyBevel, kOutlineSegments, "Body " + shape),
+        materials.body, {0, 0, 0});
+    if (look.rim)
+        rig.myMainPiece_2 =
+            &part("Rim", t, ring(1.86f, 2.22f, kBodyThickness, 96, 0.06f), materials.body, {0, 0, 0});
+
+    const float under = look.gears ? std::max(kBodyThickness, kGearThickness) : kBodyThickness;
+    const float capZ = under / 2 + kCapThickness / 2 + kCapGap;
+    const auto cap = thumbCap();
+    rig.myThumbWheel_1 = &part("Thumb Front", t, cap, materials.body, {0, 0, capZ});
+    auto& back = part("Thumb Back", t, cap, materials.body, {0, 0, -capZ});
     back.transform().setLocalEulerAngles({180, 0, 0}); // faces the other way: it cancels the spin with -z
     rig.myThumbWheel_2 = &back;
 
-    rig.myBlackCircle = &part("Black Circle", t, disc(0.7f, 0.02f), materials.blackCircle,
-                              {0, 0, kBodyThickness / 2 + 0.012f});
+    rig.myBlackCircle =
+        &part("Black Circle", t, disc(0.7f, 0.02f), materials.blackCircle, {0, 0, under / 2 + 0.012f});
     rig.myBlackCircle->setActive(false);
 
-    if (look.emptySlot) return model;
-
     if (look.gears) {
-        // The gears turn in a frame whose y axis is the spin axis: a gear's angles are (-90, 0, spin).
-        auto& frame = tv::GameObject::create("Gears");
-        frame.transform().setParent(t, false);
-        frame.transform().setLocalEulerAngles({90, 0, 0});
-        const tv::Mat4 toFrame = glm::inverse(frame.transform().localMatrix());
-        auto place = [&](const std::string& name, std::shared_ptr<tv::Mesh> mesh,
-                         tv::Vec2 at) -> tv::GameObject& {
-            const tv::Vec3 p = tv::Vec3(toFrame * tv::Vec4(at.x, at.y, 0, 1));
-            auto& g = part(name, &frame.transform(), std::move(mesh), body, p);
-            g.transform().setLocalEulerAngles({-90, 0, 0});
-            return g;
-        };
-        rig.myGear_Center = &place(
-            "Gear Center", extrude(gearOutline(14, 0.78f, 0.1f, 168), kWeightThickness, "Gear"), {0, 0});
-        tv::Ref<tv::GameObject>* outer[] = {&rig.myGear_1, &rig.myGear_2, &rig.myGear_3};
-        for (size_t i = 0; i < look.weights.size() && i < 3; ++i)
-            *outer[i] =
-                &place("Gear " + std::to_string(i + 1),
-                       extrude(gearOutline(10, 0.5f, 0.1f, 120), kWeightThickness, "Gear"), look.weights[i]);
-        // Ten teeth against fourteen: an outer gear turns 1.4 times per turn of the body, rolling forward.
-        rig.myGearFactor = -1.4f;
-        rig.myGearOffset_1 = 0;
-        rig.myGearOffset_2 = 12;
-        rig.myGearOffset_3 = 24;
+        addGears(rig, t, look, materials);
         return model;
     }
 
     // Weights: one part per weight, or, with four, two opposite weights per part.
     tv::Ref<tv::GameObject>* weightParts[] = {&rig.myWeight_1, &rig.myWeight_2, &rig.myWeight_3};
     const size_t parts = look.weights.size() > 3 ? look.weights.size() / 2 : look.weights.size();
-    for (size_t i = 0; i < parts; ++i) {
-        auto mesh = std::make_shared<tv::Mesh>();
-        mesh->name = "Weight";
-        const auto one = look.leds ? ring(look.weightRadius * 0.62f, look.weightRadius, kWeightThickness)
-                                   : disc(look.weightRadius, kWeightThickness);
-        for (size_t k = i; k < look.weights.size(); k += parts) {
-            tv::Mat4 at(1);
-            at[3] = tv::Vec4(look.weights[k], 0, 1);
-            mesh->append(*one, at);
-        }
-        *weightParts[i] = &part("Weight " + std::to_string(i + 1), t, mesh, body, {0, 0, 0});
-    }
+    for (size_t i = 0; i < parts; ++i)
+        *weightParts[i] = &weightPart("Weight " + std::to_string(i + 1), t, look, i, parts, materials.body);
 
-    if (look.leds) {
-        const std::shared_ptr<tv::Material> lights[] = {materials.ledRed, materials.ledWhite,
-                                                        materials.ledBlue};
-        const std::shared_ptr<tv::Material> trails[] = {materials.ledTrailRed, materials.ledTrailWhite,
-                                                        materials.ledTrailBlue};
-        for (size_t i = 0; i < look.weights.size() && i < 3; ++i) {
-            auto& led = part("LED " + std::to_string(i + 1), t,
-                             disc(look.weightRadius * 0.6f, kWeightThickness * 0.9f), lights[i],
-                             {look.weights[i], 0});
-            auto& trail = led.addComponent<tv::TrailRenderer>();
-            trail.material = trails[i];
-            trail.time = 0.12f;
-            trail.width = 0.5f;
-        }
-    }
+    if (look.leds) addLeds(t, look, materials);
     return model;
 }
 

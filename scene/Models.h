@@ -1,5 +1,6 @@
-// Procedural meshes and the spinner models of the stage: bodies extruded from lobed outlines, discs,
-// rings, gears and gems, assembled into one model per shape with its rig.
+// Procedural meshes and the spinner models of the stage: bodies extruded with bevelled edges from
+// outlines traced on signed-distance shapes, turned parts (weights, caps, races), gears and gems,
+// assembled into one model per shape with its rig.
 #pragma once
 
 #include <memory>
@@ -8,33 +9,44 @@
 
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "scene/Sdf.h"
 
 namespace torvane::models {
 
-/// A circle of the plane: centre and radius.
-struct Circle {
-    tv::Vec2 centre;
-    float radius;
-};
+/// The outline of the region where `field` < `level`, traced as `segments` points counter-clockwise
+/// about the origin: along each direction, the first point where the field reaches the level. The
+/// region must contain the origin and be star-shaped about it, and end within `maxRadius`.
+std::vector<tv::Vec2> trace(const sdf::Field& field, float level, int segments, float maxRadius = 3.5f);
 
-/// Outline (counter-clockwise, `segments` points) of the union of circles, as seen from the origin:
-/// each point is the farthest boundary point along its direction. The origin must lie in a circle.
-std::vector<tv::Vec2> circlesOutline(const std::vector<Circle>& circles, int segments);
-/// A hub of radius `inner` with `points` pointed arms reaching `outer`; `sharpness` narrows the arms.
-std::vector<tv::Vec2> starOutline(int points, float inner, float outer, float sharpness, int segments,
-                                  float phaseDegrees = 90);
-/// A toothed wheel of root radius `radius`.
-std::vector<tv::Vec2> gearOutline(int teeth, float radius, float toothDepth, int segments);
-
-/// A prism of `thickness` along z (centred on z = 0) over an outline that is star-shaped about the
-/// origin; flat-shaded, the front face towards +z.
-std::shared_ptr<tv::Mesh> extrude(const std::vector<tv::Vec2>& outline, float thickness,
+/// A prism of `thickness` along z (centred on z = 0) over the region `field` < 0, its rims bevelled by
+/// `bevel` and smooth-shaded; the front face towards +z.
+std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, float bevel, int segments,
                                   const std::string& name);
-std::shared_ptr<tv::Mesh> disc(float radius, float thickness, int segments = 48);
-/// A flat annulus of `thickness` along z.
-std::shared_ptr<tv::Mesh> ring(float inner, float outer, float thickness, int segments = 64);
-/// A cut gem: a crown above a girdle of `facets` corners and a pointed pavilion below, along +y.
+/// A thin band along the outline of `field` < 0, `width` wide inward (an outline drawing in 3D).
+std::shared_ptr<tv::Mesh> outlineBand(const sdf::Field& field, float width, float thickness, int segments,
+                                      const std::string& name);
+
+/// One point of a turned profile: radius, height, and the surface normal there (radial, z).
+struct ProfilePoint {
+    float r, z;
+    float nr, nz;
+};
+/// The surface of revolution of `profile` about z; consecutive points make one band each.
+std::shared_ptr<tv::Mesh> lathe(const std::vector<ProfilePoint>& profile, int segments,
+                                const std::string& name);
+/// A flat-faced cylinder of `radius` and `thickness` along z, its rims bevelled.
+std::shared_ptr<tv::Mesh> disc(float radius, float thickness, int segments = 48, float bevel = 0);
+/// A flat annulus of `thickness` along z, its rims bevelled.
+std::shared_ptr<tv::Mesh> ring(float inner, float outer, float thickness, int segments = 64, float bevel = 0);
+/// A toothed wheel: `teeth` teeth on a pitch circle of `pitchRadius`, tooth height 2.25 modules, one
+/// tooth centred on +x; `thickness` along z.
+std::shared_ptr<tv::Mesh> gear(int teeth, float pitchRadius, float thickness, const std::string& name);
+/// A brilliant-cut gem along +y: a crown with its table above a girdle of `facets` corners, a pointed
+/// pavilion below; flat-shaded facets.
 std::shared_ptr<tv::Mesh> gem(float radius, float height, int facets = 8);
+
+/// The signed distance of a shape's body (the part dressed in the main colour), in model units.
+sdf::Field bodyShape(const std::string& shape);
 
 /// Materials a model's parts start with; the rig's dressing replaces them.
 struct ModelMaterials {

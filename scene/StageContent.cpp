@@ -13,6 +13,7 @@
 #include "presentation/MyAnimations.h"
 #include "presentation/MyText.h"
 #include "scene/CarouselContent.h"
+#include "scene/Materials.h"
 #include "scene/Models.h"
 #include "stage/MyCube.h"
 
@@ -23,13 +24,6 @@ void registerStageReport();
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-std::shared_ptr<tv::Material> material(const std::string& name, tv::Shading shading, tv::Color color) {
-    auto m = std::make_shared<tv::Material>(name, shading);
-    m->setColor(color);
-    if (shading == tv::Shading::Glow) m->setColor("_EmissionColor", color * 2);
-    return m;
-}
 
 tv::GameObject* findDescendant(tv::GameObject* root, const std::string& name) {
     if (!root) return nullptr;
@@ -134,43 +128,11 @@ std::shared_ptr<tv::Texture2D> diamondTexture() {
     return tex;
 }
 
-// The 25 colour materials, by the field they go to.
-void makeColourMaterials(MyCube& cube) {
-    using S = tv::Shading;
-    cube.myMaterial_Black = material("Black", S::Flat, {0.07f, 0.07f, 0.08f});
-    cube.myMaterial_White = material("White", S::Flat, {0.95f, 0.95f, 0.95f});
-    cube.myMaterial_Red = material("Red", S::Flat, {0.86f, 0.1f, 0.12f});
-    cube.myMaterial_Orange = material("Orange", S::Flat, {0.98f, 0.48f, 0.08f});
-    cube.myMaterial_Yellow = material("Yellow", S::Flat, {0.98f, 0.85f, 0.12f});
-    cube.myMaterial_Green = material("Green", S::Flat, {0.18f, 0.72f, 0.28f});
-    cube.myMaterial_Blue = material("Blue", S::Flat, {0.12f, 0.38f, 0.9f});
-    cube.myMaterial_Purple = material("Purple", S::Flat, {0.52f, 0.22f, 0.8f});
-    cube.myMaterial_Pink = material("Pink", S::Flat, {0.98f, 0.42f, 0.68f});
-    cube.myMaterial_Rainbow = material("Rainbow", S::Metal, {0.85f, 0.6f, 0.95f});
-    cube.myMaterial_Rainbow->setFloat("_Rainbow", 1);
-    cube.myMaterial_Gold = material("Gold", S::Metal, {1.0f, 0.77f, 0.3f});
-    cube.myMaterial_Steel = material("Steel", S::Metal, {0.52f, 0.55f, 0.6f});
-    cube.myMaterial_Aluminum = material("Aluminum", S::Metal, {0.77f, 0.79f, 0.81f});
-    cube.myMaterial_Silver = material("Silver", S::Metal, {0.86f, 0.87f, 0.89f});
-    cube.myMaterial_Chrome = material("Chrome", S::Metal, {0.93f, 0.94f, 0.97f});
-    cube.myMaterial_Wood = material("Wood", S::Wood, {0.56f, 0.35f, 0.17f});
-    cube.myMaterial_Glow_Rainbow = material("Glow Rainbow", S::Glow, {0.9f, 0.7f, 1.0f});
-    cube.myMaterial_Glow_Rainbow->setFloat("_Rainbow", 1);
-    cube.myMaterial_Glow_White = material("Glow White", S::Glow, {0.92f, 1.0f, 0.95f});
-    cube.myMaterial_Glow_Red = material("Glow Red", S::Glow, {1.0f, 0.2f, 0.2f});
-    cube.myMaterial_Glow_Orange = material("Glow Orange", S::Glow, {1.0f, 0.55f, 0.15f});
-    cube.myMaterial_Glow_Yellow = material("Glow Yellow", S::Glow, {1.0f, 0.95f, 0.25f});
-    cube.myMaterial_Glow_Green = material("Glow Green", S::Glow, {0.3f, 1.0f, 0.4f});
-    cube.myMaterial_Glow_Blue = material("Glow Blue", S::Glow, {0.25f, 0.55f, 1.0f});
-    cube.myMaterial_Glow_Purple = material("Glow Purple", S::Glow, {0.7f, 0.35f, 1.0f});
-    cube.myMaterial_Glow_Pink = material("Glow Pink", S::Glow, {1.0f, 0.45f, 0.8f});
-}
-
 void makeModels(MyCube& cube, tv::Transform* parent) {
     models::ModelMaterials m;
     m.body = cube.myMaterial_Black;
-    m.emptySlot = material("Empty Slot", tv::Shading::Flat, {0.55f, 0.56f, 0.6f, 0.45f});
-    m.blackCircle = material("Black Circle", tv::Shading::Unlit, {0.02f, 0.02f, 0.03f});
+    m.emptySlot = materials::emptySlot();
+    m.blackCircle = materials::blackCircle();
     m.ledRed = cube.myMaterial_LED_Red;
     m.ledWhite = cube.myMaterial_LED_White;
     m.ledBlue = cube.myMaterial_LED_Blue;
@@ -251,18 +213,7 @@ void buildStage(SceneContext& ctx) {
     auto& cube = stageObject.addComponent<MyCube>();
     cube.myApp = ctx.options.edition == Edition::Designer ? MyApp::TorvaneDesigner : MyApp::TorvanePro;
 
-    makeColourMaterials(cube);
-    cube.myMaterial_LED_Red = material("LED Red", tv::Shading::Glow, tv::Color::fromHSV(0, 1, 1));
-    cube.myMaterial_LED_White =
-        material("LED White", tv::Shading::Glow, tv::Color::fromHSV(0.3611111f, 1, 1));
-    cube.myMaterial_LED_Blue = material("LED Blue", tv::Shading::Glow, tv::Color::fromHSV(0.6388889f, 1, 1));
-    cube.myMaterial_LED_Trail_Red = material("LED Trail Red", tv::Shading::Glow, tv::Color::fromHSV(0, 1, 1));
-    cube.myMaterial_LED_Trail_White =
-        material("LED Trail White", tv::Shading::Glow, tv::Color::fromHSV(0.3611111f, 1, 1));
-    cube.myMaterial_LED_Trail_Blue =
-        material("LED Trail Blue", tv::Shading::Glow, tv::Color::fromHSV(0.6388889f, 1, 1));
-    cube.myMaterial_Diamond = material("Diamond", tv::Shading::Gem, tv::Color::white());
-    cube.myMaterial_DiamondHit = material("Diamond Hit", tv::Shading::Gem, tv::Color::white());
+    materials::makeSpinnerMaterials(cube);
 
     // myFlipContainer > myRotatingParent > mySpinner (also the rigs' container) > the eleven models.
     // The turned object is the one the rigs follow, so the thumb caps stay still while the body turns.

@@ -1,0 +1,206 @@
+// The spinner models: each shape carries the rig parts it has, its outline can be drawn as a fan from
+// the middle, the silhouettes differ, and the gears of the Gear model mesh while it spins.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "scene/Models.h"
+#include "stage/StageFixture.h"
+
+using stage_test::StageScene;
+
+namespace {
+
+MySpinner& rigOf(tv::GameObject* model) {
+    return *model->getComponent<MySpinner>();
+}
+
+std::map<std::string, tv::GameObject*> models(MyCube& cube) {
+    return {{"None", cube.mySpinner_None.get()},
+            {"Standard", cube.mySpinner_Standard.get()},
+            {"Shuriken", cube.mySpinner_Shuriken.get()},
+            {"Gear", cube.mySpinner_Gear.get()},
+            {"Wheel", cube.mySpinner_Wheel.get()},
+            {"Bat", cube.mySpinner_Bat.get()},
+            {"Duo", cube.mySpinner_Duo.get()},
+            {"Tri 1", cube.mySpinner_Tri_1.get()},
+            {"Tri 2", cube.mySpinner_Tri_2.get()},
+            {"Tri 3", cube.mySpinner_Tri_3.get()},
+            {"LED", cube.mySpinner_LED.get()}};
+}
+
+/// Points of a part's mesh in the model's space.
+std::vector<tv::Vec3> pointsInModel(const tv::GameObject& part, const tv::GameObject& model) {
+    std::vector<tv::Vec3> out;
+    const auto* filter = part.getComponent<tv::MeshFilter>();
+    if (!filter || !filter->mesh) return out;
+    const tv::Mat4 m = model.transform().worldToLocalMatrix() * part.transform().localToWorldMatrix();
+    for (const tv::Vec3& p : filter->mesh->positions)
+        out.push_back(tv::Vec3(m * tv::Vec4(p, 1)));
+    return out;
+}
+
+void collectParts(const tv::GameObject& g, std::vector<const tv::GameObject*>& out) {
+    if (g.getComponent<tv::MeshFilter>() && g.name() != "Black Circle") out.push_back(&g);
+    for (tv::Transform* c : g.transform().children())
+        collectParts(c->gameObject(), out);
+}
+
+/// Which cells of a grid over the model's front view the model's triangles cover.
+std::vector<bool> footprint(const tv::GameObject& model) {
+    constexpr int n = 72;
+    constexpr float extent = 2.6f;
+    std::vector<bool> cells(n * n, false);
+    std::vector<const tv::GameObject*> parts;
+    collectParts(model, parts);
+    for (const tv::GameObject* part : parts) {
+        const auto points = pointsInModel(*part, model);
+        const auto& indices = part->getComponent<tv::MeshFilter>()->mesh->indices;
+        for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+            const tv::Vec2 a(points[indices[t]]), b(points[indices[t + 1]]), c(points[indices[t + 2]]);
+            const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (std::fabs(area) < 1e-7f) continue;
+            const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+            const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+            const auto cell = [&](float v) { return static_cast<int>((v + extent) / (2 * extent) * n); };
+            for (int y = std::max(0, cell(y0)); y <= std::min(n - 1, cell(y1)); ++y)
+                for (int x = std::max(0, cell(x0)); x <= std::min(n - 1, cell(x1)); ++x) {
+                    const tv::Vec2 p{(x + 0.5f) / n * 2 * extent - extent,
+                                     (y + 0.5f) / n * 2 * extent - extent};
+                    const float w0 = (b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x);
+                    const float w1 = (c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x);
+                    const float w2 = (a.x - p.x) * (b.y - p.y) - (a.y - p.y) * (b.x - p.x);
+                    if ((w0 >= 0 && w1 >= 0 && w2 >= 0) || (w0 <= 0 && w1 <= 0 && w2 <= 0))
+                        cells[y * n + x] = true;
+                }
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+TEST(Models, EachShapeCarriesTheRigPartsItHas) {
+    StageScene s(torvane::Edition::Pro);
+    s.frames(1);
+    struct Case {
+        std::string shape;
+        int weights;
+        bool rim, gears, leds, caps;
+        float lobes;
+    };
+    const Case cases[] = {
+        {"None", 0, false, false, false, false, 3},    {"Standard", 3, false, false, false, true, 3},
+        {"Shuriken", 2, false, false, false, true, 4}, {"Gear", 0, false, true, false, true, 3},
+        {"Wheel", 2, true, false, false, true, 4},     {"Bat", 2, false, false, false, true, 2},
+        {"Duo", 2, false, false, false, true, 2},      {"Tri 1", 3, false, false, false, true, 3},
+        {"Tri 2", 3, false, false, false, true, 3},    {"Tri 3", 3, false, false, false, true, 3},
+        {"LED", 3, false, false, true, true, 3},
+    };
+    const auto all = models(s.cube());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        tv::GameObject* model = all.at(c.shape);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->name(), "Spinner " + c.shape);
+        const MySpinner& rig = rigOf(model);
+        EXPECT_EQ(rig.myNumberOfLobes, c.lobes);
+        // The empty slot's outline is no part of the rig: its description's colours must not dress it.
+        EXPECT_EQ(static_cast<bool>(rig.myMainPiece_1), c.shape != "None");
+        EXPECT_EQ(static_cast<bool>(rig.myMainPiece_2), c.rim);
+        EXPECT_EQ(static_cast<bool>(rig.myThumbWheel_1), c.caps);
+        EXPECT_EQ(static_cast<bool>(rig.myThumbWheel_2), c.caps);
+        EXPECT_EQ(static_cast<bool>(rig.myBlackCircle), c.caps);
+        const int weights = static_cast<bool>(rig.myWeight_1) + static_cast<bool>(rig.myWeight_2) +
+                            static_cast<bool>(rig.myWeight_3);
+        EXPECT_EQ(weights, c.weights);
+        for (auto* gear : {&rig.myGear_Center, &rig.myGear_1, &rig.myGear_2, &rig.myGear_3})
+            EXPECT_EQ(static_cast<bool>(*gear), c.gears);
+        int leds = 0;
+        for (int i = 1; i <= 3; ++i)
+            if (tv::Transform* led = model->transform().find("LED " + std::to_string(i))) {
+                ++leds;
+                EXPECT_NE(led->gameObject().getComponent<tv::TrailRenderer>(), nullptr);
+            }
+        EXPECT_EQ(leds, c.leds ? 3 : 0);
+    }
+}
+
+TEST(Models, BodyOutlinesCanBeDrawnFromTheMiddle) {
+    // The bodies are drawn as fans from the middle: along every direction the body must end once.
+    for (const std::string& shape : torvane::models::modelNames()) {
+        SCOPED_TRACE(shape);
+        const auto field = torvane::models::bodyShape(shape);
+        ASSERT_LT(field({0, 0}), 0);
+        const auto outline = torvane::models::trace(field, 0, 256);
+        ASSERT_GE(outline.size(), 256u);
+        for (const tv::Vec2& p : outline) {
+            EXPECT_NEAR(field(p), 0, 1e-3f);
+            const tv::Vec2 u = glm::normalize(p);
+            for (float r = glm::length(p) + 0.01f; r < 3.5f; r += 0.01f)
+                ASSERT_GT(field(u * r), -1e-3f) << "the body comes back along " << u.x << ", " << u.y;
+        }
+        // Neighbouring points are close, so thin spokes and sharp points keep their shape.
+        for (size_t i = 0; i < outline.size(); ++i)
+            EXPECT_LT(glm::length(outline[(i + 1) % outline.size()] - outline[i]), 0.06f);
+    }
+}
+
+TEST(Models, SilhouettesDiffer) {
+    StageScene s(torvane::Edition::Pro);
+    s.frames(1);
+    std::vector<std::pair<std::string, std::vector<bool>>> prints;
+    for (auto [shape, model] : models(s.cube()))
+        prints.push_back({shape, footprint(*model)});
+    for (size_t i = 0; i < prints.size(); ++i)
+        for (size_t j = i + 1; j < prints.size(); ++j) {
+            int both = 0, either = 0;
+            for (size_t k = 0; k < prints[i].second.size(); ++k) {
+                both += prints[i].second[k] && prints[j].second[k];
+                either += prints[i].second[k] || prints[j].second[k];
+            }
+            ASSERT_GT(either, 0);
+            EXPECT_LT(static_cast<float>(both) / static_cast<float>(either), 0.9f)
+                << prints[i].first << " and " << prints[j].first << " look alike";
+        }
+}
+
+TEST(Models, TheOuterGearsMeshWithTheCentreGearWhileItSpins) {
+    StageScene s(torvane::Edition::Pro);
+    s.frames(1);
+    tv::GameObject& model = *s.cube().mySpinner_Gear;
+    model.setActive(true); // an inactive model's rig has not woken yet
+    MySpinner& rig = rigOf(&model);
+    ASSERT_TRUE(rig.myParent);
+    // The centre gear's outline in its own space, as radius by direction.
+    constexpr int kBins = 720;
+    std::vector<float> centreRadius(kBins, 0);
+    auto bin = [](tv::Vec2 p) {
+        const float a = std::atan2(p.y, p.x) / (2 * 3.14159265f) + 0.5f;
+        return std::clamp(static_cast<int>(a * kBins), 0, kBins - 1);
+    };
+    for (const tv::Vec3& p : rig.myGear_Center->getComponent<tv::MeshFilter>()->mesh->positions) {
+        const float r = glm::length(tv::Vec2(p));
+        if (r > 0.5f) centreRadius[bin(p)] = std::max(centreRadius[bin(p)], r);
+    }
+    for (float spin = 0; spin < 360; spin += 7.3f) {
+        SCOPED_TRACE(spin);
+        rig.myParent->transform().setLocalEulerAngles({0, 0, spin});
+        rig.MyUpdatePartAngles();
+        // The centre gear stays still in the world while the body turns under it.
+        const tv::Vec3 x = rig.myGear_Center->transform().rotation() * tv::Vec3{1, 0, 0};
+        EXPECT_NEAR(x.x, 1, 1e-3f);
+        const tv::Mat4 toCentre = rig.myGear_Center->transform().worldToLocalMatrix();
+        float depth = 0;
+        for (auto* gear : {&rig.myGear_1, &rig.myGear_2, &rig.myGear_3}) {
+            const tv::Mat4 m = toCentre * (*gear)->transform().localToWorldMatrix();
+            for (const tv::Vec3& p : (*gear)->getComponent<tv::MeshFilter>()->mesh->positions) {
+                const tv::Vec2 q(m * tv::Vec4(p, 1));
+                depth = std::max(depth, centreRadius[bin(q)] - glm::length(q));
+            }
+        }
+        // Teeth pass between teeth: a tooth set on a tooth would sit 0.2 deep.
+        EXPECT_LT(depth, 0.02f);
+    }
+}
