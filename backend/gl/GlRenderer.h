@@ -147,10 +147,10 @@ private:
     void setCulling(const GpuMesh& g, const Mat4& world);
     bool onScreen(const View& view, const GpuMesh& g, const Mat4& world, const Vec4* clip) const;
     /// The mesh program for a shading kind, shadow variant (0 none, 1 hard, 2 soft), number of lights
-    /// (0..4) and texture or none, compiled on first use; nullptr (and the renderer stopped) if it doesn't
-    /// compile.
-    Program* meshProgram(Shading shading, int shadows, int lights, bool textured);
-    bool buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured);
+    /// (0..4), texture or none and normals turned toward the viewer or not, compiled on first use; nullptr
+    /// (and the renderer stopped) if it doesn't compile.
+    Program* meshProgram(Shading shading, int shadows, int lights, bool textured, bool orient);
+    bool buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured, bool orient);
     /// Lights that reach a layer (at most the four a surface takes).
     int lightCount(std::uint32_t layerBit) const;
     void setLights(Program& p, std::uint32_t layerBit, int shadowLightIndex);
@@ -183,7 +183,7 @@ private:
 
     static constexpr int kShadingKinds = 6;
     static constexpr int kMaxLights = 4;
-    Program meshPrograms_[kShadingKinds][3][kMaxLights + 1][2];
+    Program meshPrograms_[kShadingKinds][3][kMaxLights + 1][2][2];
     Program uiPrograms_[3];
     Program depthProgram_, brightProgram_, blurProgram_, compositeProgram_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;

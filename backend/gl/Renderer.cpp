@@ -101,8 +101,8 @@ bool GlRenderer::initialise(std::string* error) {
         glUniform1i(p.loc("uTexture"), 0);
     }
     // The other mesh variants are made on first use; this one shows at once whether they compile here.
-    if (!buildMeshProgram(meshPrograms_[0][0][1][0], 0, 0, 1, false))
-        return setError("a shader did not compile: " + meshPrograms_[0][0][1][0].error());
+    if (!buildMeshProgram(meshPrograms_[0][0][1][0][1], 0, 0, 1, false, true))
+        return setError("a shader did not compile: " + meshPrograms_[0][0][1][0][1].error());
 
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &uiVao_);
@@ -480,14 +480,14 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     return true;
 }
 
-Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool textured) {
+Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool textured, bool orient) {
     int k = std::clamp(static_cast<int>(shading), 0, kShadingKinds - 1);
     shadows = std::clamp(shadows, 0, 2);
     lights = std::clamp(lights, 0, kMaxLights);
-    Program& p = meshPrograms_[k][shadows][lights][textured ? 1 : 0];
+    Program& p = meshPrograms_[k][shadows][lights][textured ? 1 : 0][orient ? 1 : 0];
     if (p.id()) return &p;
     if (failed_) return nullptr;
-    if (!buildMeshProgram(p, k, shadows, lights, textured)) {
+    if (!buildMeshProgram(p, k, shadows, lights, textured, orient)) {
         fail("a shader did not compile: " + p.error());
         return nullptr;
     }
@@ -495,10 +495,12 @@ Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool 
     return &p;
 }
 
-bool GlRenderer::buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured) {
+bool GlRenderer::buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured,
+                                  bool orient) {
     std::string defines = "#define SHADING " + std::to_string(shading) + "\n#define SHADOWS " +
                           std::to_string(shadows) + "\n#define LIGHTS " + std::to_string(lights) +
-                          "\n#define TEXTURED " + (textured ? "1" : "0") + "\n";
+                          "\n#define TEXTURED " + (textured ? "1" : "0") + "\n#define ORIENT " +
+                          (orient ? "1" : "0") + "\n";
     if (!p.build("mesh", shaders::meshVertex, shaders::meshFragment, defines)) return false;
     p.use();
     glUniform1i(p.loc("uTexture"), 0);
@@ -633,7 +635,10 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
         for (const MeshItem* m : list) {
             const Material& mat = materialOf(m);
             int variant = m->renderer->receiveShadows ? shadowVariant : 0;
-            Program* p = meshProgram(mat.shading, variant, lightCount(m->layerBit), mat.texture != nullptr);
+            GpuMesh* g = gpuMesh(m->meshRef);
+            bool orient = !g || g->cull == 0 || !g->hasNormals;
+            Program* p =
+                meshProgram(mat.shading, variant, lightCount(m->layerBit), mat.texture != nullptr, orient);
             if (!p) return;
             if (p != current) {
                 current = p;

@@ -130,8 +130,9 @@ uniform vec3 uCameraPos;
 uniform bool uOrtho;
 uniform vec3 uViewForward;    // the camera's viewing direction (orthographic views)
 
-// LIGHTS (0..4) and TEXTURED (0, 1) are defined per program too: a loop of known length unrolls to fixed
-// array indices, and an untextured surface samples nothing.
+// LIGHTS (0..4), TEXTURED (0, 1) and ORIENT (0, 1) are defined per program too: a loop of known length
+// unrolls to fixed array indices, an untextured surface samples nothing, and only meshes that may be seen
+// from behind (open, or without normals) turn their normals toward the viewer.
 const int MAX_LIGHTS = 4;
 uniform int uLightType[MAX_LIGHTS];      // 0 directional, 1 point
 uniform vec3 uLightDir[MAX_LIGHTS];      // direction the light travels (directional)
@@ -217,14 +218,19 @@ void main() {
     fragColor = vec4(base * mix(0.55, 1.0, shadowFactor()) + uEmission, alpha);
 #else
     vec3 V = uOrtho ? -uViewForward : normalize(uCameraPos - vWorldPos);
+#if SHADING == GEM || ORIENT
+    // The triangle's own normal, toward the viewer.
     vec3 Ng = cross(dFdx(vWorldPos), dFdy(vWorldPos));
     Ng = length(Ng) > 0.0 ? normalize(Ng) : V;
     if (dot(Ng, V) < 0.0) Ng = -Ng;
+#endif
 #if SHADING == GEM
     vec3 N = Ng; // facets catch the light one by one
-#else
+#elif ORIENT
     vec3 N = uHasNormals && length(vNormal) > 0.0 ? normalize(vNormal) : Ng;
     if (dot(N, Ng) < 0.0) N = -N; // seen from behind: light the side that faces us
+#else
+    vec3 N = normalize(vNormal); // a closed mesh seen from outside: its normals face us
 #endif
     float NdotV = clamp(dot(N, V), 0.0, 1.0);
 
