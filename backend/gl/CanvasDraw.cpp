@@ -411,7 +411,7 @@ void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip
 void GlRenderer::drawScreenOverlay() {
     const auto& items = gui::items();
     if (items.empty()) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
     glViewport(0, 0, width_, height_);
     View v;
     v.viewProj = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), -1.0f, 1.0f);

@@ -20,14 +20,19 @@
 
 namespace tv::gl {
 
-/// A framebuffer with a colour texture and an optional depth buffer.
+/// A framebuffer with a colour texture (or, multisampled, a colour renderbuffer) and an optional depth
+/// buffer.
 struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     int width = 0, height = 0;
     GLenum format = 0;
+    int samples = 0;
     void release();
-    /// (Re)makes the target at this size and format; false if the framebuffer is incomplete.
-    bool ensure(int w, int h, GLenum internalFormat, bool withDepth);
+    /// (Re)makes the target at this size, format and sample count (0 or 1: a plain texture); false if the
+    /// framebuffer is incomplete.
+    bool ensure(int w, int h, GLenum internalFormat, bool withDepth, int samples = 0);
+    /// Copies a multisampled target's colour into a plain one of the same size.
+    void resolveInto(const Target& plain) const;
 };
 
 /// How one view sees the world: a camera, or the screen for a canvas without one.
@@ -124,6 +129,10 @@ public:
     size_t cachedMeshes() const { return meshes_.size(); }
     size_t cachedTextures() const { return textures_.size(); }
     const std::string& contextKind() const { return kind_; }
+    /// Samples per pixel of the frame's 3D and canvas drawing (0: no multisampling). Hardware renderers
+    /// start at 4; software ones at 0, where the cost would outweigh the smoother edges.
+    int samples() const { return samples_; }
+    void setSamples(int samples);
     FontLibrary& fonts() { return fonts_; }
 
 private:
@@ -188,7 +197,11 @@ private:
     Program depthProgram_, brightProgram_, blurProgram_, compositeProgram_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     GLuint whiteTex_ = 0, dummyShadowTex_ = 0;
-    Target screen_, hdr_, bloomA_, bloomB_, shadow_;
+    /// The frame (what readPixels and the window see); with multisampling the drawing goes to screenMs_
+    /// and is resolved into screen_ at the end of the frame, and HDR cameras draw into hdrMs_.
+    Target screen_, screenMs_, hdr_, hdrMs_, bloomA_, bloomB_, shadow_;
+    Target& screenDraw() { return samples_ > 1 ? screenMs_ : screen_; }
+    int samples_ = 0;
     int shadowSize_ = 512;
 
     std::map<const Mesh*, GpuMesh> meshes_;

@@ -55,7 +55,9 @@ GlRenderer::~GlRenderer() {
     for (auto& [tex, v] : atlasTextures_)
         if (tex) glDeleteTextures(1, &tex);
     screen_.release();
+    screenMs_.release();
     hdr_.release();
+    hdrMs_.release();
     bloomA_.release();
     bloomB_.release();
     shadow_.release();
@@ -139,6 +141,14 @@ bool GlRenderer::initialise(std::string* error) {
     if (!fonts_.ok()) Log::error("Texts can't be drawn: " + fonts_.error());
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         return setError("OpenGL error " + std::to_string(e) + " while setting up");
+    // Multisampling where a GPU does the work; software renderers (Mesa's llvmpipe and softpipe) go without.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string name = renderer ? renderer : "";
+    bool software = name.find("llvmpipe") != std::string::npos ||
+                    name.find("softpipe") != std::string::npos ||
+                    name.find("Software") != std::string::npos || name.find("SWR") != std::string::npos;
+    kind_ += ", " + name;
+    setSamples(software ? 0 : 4);
     ready_ = true;
     return true;
 }
@@ -206,7 +216,8 @@ void GlRenderer::render(Engine& engine) {
     engine_ = &engine;
     width_ = std::max(1, engine.screenWidth());
     height_ = std::max(1, engine.screenHeight());
-    if (!screen_.ensure(width_, height_, GL_RGBA8, true)) {
+    if (!screen_.ensure(width_, height_, GL_RGBA8, samples_ <= 1) ||
+        (samples_ > 1 && !screenMs_.ensure(width_, height_, GL_RGBA8, true, samples_))) {
         fail("the screen framebuffer is incomplete at " + std::to_string(width_) + " x " +
              std::to_string(height_));
         return;
@@ -225,7 +236,7 @@ void GlRenderer::render(Engine& engine) {
     stats_.drawCalls = 0;
     stats_.triangles = 0;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -242,7 +253,7 @@ void GlRenderer::render(Engine& engine) {
     screenView.targetHeight = height_;
     for (Canvas* cv : canvases_) {
         if (cv->worldCamera) continue;
-        glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
         glViewport(0, 0, width_, height_);
         Transform& ct = cv->transform();
         float sf = cv->scaleFactor();
@@ -263,6 +274,7 @@ void GlRenderer::render(Engine& engine) {
         drawCanvas(*cv, screenView, true);
     }
     drawScreenOverlay();
+    if (samples_ > 1) screenMs_.resolveInto(screen_);
 
     if (windowed_) {
         int dw = 0, dh = 0;
@@ -309,6 +321,14 @@ std::shared_ptr<Texture2D> GlRenderer::readPixels() {
     return lastFrame_;
 }
 
+void GlRenderer::setSamples(int samples) {
+    if (!context_ || !context_->makeCurrent()) return;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    samples_ = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
+    if (samples_ < 2) samples_ = 0;
+}
+
 void GlRenderer::finish() {
     if (context_ && context_->makeCurrent()) glFinish();
 }
@@ -316,19 +336,23 @@ void GlRenderer::finish() {
 // --- cameras -----------------------------------------------------------------------------------------
 
 void GlRenderer::renderCamera(Camera& cam) {
-    Target* dest = &screen_;
+    Target* dest = &screenDraw();
     if (cam.targetTexture) {
         dest = renderTextureTarget(cam.targetTexture);
         if (!dest) return;
     }
     const bool hdr = cam.allowHDR;
+    // Render textures are drawn without multisampling; the screen with it when it is on.
+    const int samples = dest->samples;
     Target* draw = dest;
     if (hdr) {
-        if (!hdr_.ensure(dest->width, dest->height, GL_RGBA16F, true)) {
+        bool ok = hdr_.ensure(dest->width, dest->height, GL_RGBA16F, samples <= 1) &&
+                  (samples <= 1 || hdrMs_.ensure(dest->width, dest->height, GL_RGBA16F, true, samples));
+        if (!ok) {
             fail("the HDR framebuffer is incomplete");
             return;
         }
-        draw = &hdr_;
+        draw = samples > 1 ? &hdrMs_ : &hdr_;
     }
 
     View v;
@@ -401,7 +425,10 @@ void GlRenderer::renderCamera(Camera& cam) {
         drawCanvas(*cv, v, true);
     }
 
-    if (hdr) postProcess(hdr_, *dest, cam.clear == CameraClear::Color);
+    if (hdr) {
+        if (samples > 1) hdrMs_.resolveInto(hdr_);
+        postProcess(hdr_, *dest, cam.clear == CameraClear::Color);
+    }
     if (cam.targetTexture) readBackRenderTexture(cam.targetTexture, *dest);
 }
 

@@ -10,21 +10,44 @@ namespace tv::gl {
 
 void Target::release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
-    if (color) glDeleteTextures(1, &color);
+    if (color && samples > 1)
+        glDeleteRenderbuffers(1, &color);
+    else if (color)
+        glDeleteTextures(1, &color);
     if (depth) glDeleteRenderbuffers(1, &depth);
     fbo = color = depth = 0;
     width = height = 0;
 }
 
-bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth) {
+bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sampleCount) {
     w = std::max(1, w);
     h = std::max(1, h);
-    if (fbo && w == width && h == height && format == internalFormat && (depth != 0) == withDepth)
+    sampleCount = sampleCount > 1 ? sampleCount : 0;
+    if (fbo && w == width && h == height && format == internalFormat && (depth != 0) == withDepth &&
+        samples == sampleCount)
         return true;
     release();
     width = w;
     height = h;
     format = internalFormat;
+    samples = sampleCount;
+    if (samples > 1) {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        if (withDepth) {
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ok;
+    }
     glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
     bool isFloat = internalFormat == GL_RGBA16F || internalFormat == GL_R11F_G11F_B10F;
@@ -109,6 +132,14 @@ int cullMode(const Mesh& m, const std::vector<std::uint32_t>& idx) {
 }
 
 } // namespace
+
+void Target::resolveInto(const Target& plain) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, plain.fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, plain.width, plain.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     if (!mesh || mesh->positions.empty()) return nullptr;

@@ -684,3 +684,30 @@ TEST(GlContexts, FailuresAreReportedNotCrashes) {
     // Before any frame there is nothing to read.
     EXPECT_EQ(device->readPixels(), nullptr);
 }
+
+TEST_F(GlFixture, MultisamplingSmoothsEdgesOnTheScreenAndInHdr) {
+    basicScene();
+    camera->background = {0, 0, 0, 1};
+    auto& c = cube({0.7f, 0.7f, 0.7f, 1}, Shading::Unlit, {0, 0, 0}, 1.5f); // below the tone map's shoulder
+    c.transform().setEulerAngles({0, 0, 17});                               // slanted edges
+    auto partial = [](const Texture2D& px) {
+        int n = 0;
+        for (int y = 0; y < px.height(); ++y)
+            for (int x = 0; x < px.width(); ++x)
+                if (float r = px.pixel(x, y).r; r > 0.1f && r < 0.6f) ++n;
+        return n;
+    };
+    EXPECT_EQ(gl().samples(), 0) << "a software renderer starts without multisampling";
+    int hard = partial(*frame());
+    EXPECT_EQ(hard, 0);
+    gl().setSamples(4);
+    ASSERT_EQ(gl().samples(), 4);
+    for (bool hdr : {false, true}) {
+        camera->allowHDR = hdr;
+        auto px = frame();
+        save(*px, hdr ? "msaa_hdr" : "msaa");
+        EXPECT_GT(partial(*px), 40) << (hdr ? "HDR" : "LDR") << ": edge pixels between grey and black";
+        EXPECT_TRUE(near(px->pixel(kW / 2, kH / 2), {0.7f, 0.7f, 0.7f, 1}));
+        EXPECT_TRUE(near(px->pixel(2, 2), {0, 0, 0, 1}));
+    }
+}
