@@ -544,7 +544,7 @@ int GlRenderer::lightCount(std::uint32_t bit) const {
 
 void GlRenderer::setLights(Program& p, std::uint32_t bit, int shadowLightIndex) {
     int n = 0, shadowSlot = -1;
-    float directional = 0;
+    float directional = 0, shadowStrength = 0;
     GLint types[kMaxLights];
     float dirs[kMaxLights * 3], pos[kMaxLights * 3], cols[kMaxLights * 3], ranges[kMaxLights];
     for (size_t i = 0; i < lights_.size() && n < kMaxLights; ++i) {
@@ -562,10 +562,15 @@ void GlRenderer::setLights(Program& p, std::uint32_t bit, int shadowLightIndex) 
         ranges[n] = l.range;
         if (l.type == LightType::Directional)
             directional += l.intensity * (0.3f * l.color.r + 0.59f * l.color.g + 0.11f * l.color.b);
-        if (static_cast<int>(i) == shadowLightIndex) shadowSlot = n;
+        if (static_cast<int>(i) == shadowLightIndex) {
+            shadowSlot = n;
+            float lum = l.intensity * (0.3f * l.color.r + 0.59f * l.color.g + 0.11f * l.color.b);
+            shadowStrength = 0.45f * std::clamp(lum, 0.0f, 1.0f);
+        }
         ++n;
     }
     glUniform1i(p.loc("uShadowLight"), shadowSlot);
+    glUniform1f(p.loc("uUnlitShadow"), shadowStrength);
     if (n > 0) {
         glUniform1iv(p.loc("uLightType"), n, types);
         glUniform3fv(p.loc("uLightDir"), n, dirs);

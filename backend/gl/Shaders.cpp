@@ -144,6 +144,7 @@ uniform vec3 uAmbientGround;
 uniform float uEnvScale;
 
 uniform int uShadowLight;                // index into the lights, -1 none
+uniform float uUnlitShadow;              // how much a full shadow darkens an unlit surface
 uniform bool uReceiveShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
@@ -214,8 +215,9 @@ void main() {
     alpha *= t.a;
 #endif
 #if SHADING == UNLIT
-    // Unlit surfaces keep their colour but still catch shadows (a backdrop shows the shadow cast on it).
-    fragColor = vec4(base * mix(0.55, 1.0, shadowFactor()) + uEmission, alpha);
+    // Unlit surfaces keep their colour but still catch shadows (a backdrop shows the shadow cast on it), as
+    // dark as the shadow-casting light is strong.
+    fragColor = vec4(base * (1.0 - uUnlitShadow * (1.0 - shadowFactor())) + uEmission, alpha);
 #else
     vec3 V = uOrtho ? -uViewForward : normalize(uCameraPos - vWorldPos);
 #if SHADING == GEM || ORIENT

@@ -303,7 +303,12 @@ TEST_F(GlFixture, DirectionalShadowsFollowTheSwitchAndTheRenderersFlags) {
     float unlit = sample();
     EXPECT_GT(unlit, 0.95f);
     light->shadows = ShadowMode::Hard;
-    EXPECT_LT(sample(), unlit - 0.3f);
+    float full = sample();
+    EXPECT_LT(full, unlit - 0.3f);
+    light->intensity = 0.2f; // a dim light casts a faint shadow
+    float faint = sample();
+    EXPECT_GT(faint, full + 0.2f);
+    EXPECT_LT(faint, unlit - 0.03f);
 }
 
 TEST_F(GlFixture, HdrCameraBloomsBrightLightAndLdrDoesNot) {
