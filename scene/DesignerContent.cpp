@@ -67,7 +67,7 @@ void buildDesigner(SceneContext& ctx) {
     }
 
     ui::button("Randomize", bar, {1, 1}, {84, 84}, {-62, -262}, "RANDOM", ButtonLook::Round, *cube,
-               "MyButtonAction_Randomize", ctx);
+               "MyButtonAction_Randomize", ctx, icons::Icon::Random);
 
     addReportSection("designer", report);
 }

@@ -16,6 +16,7 @@
 #include "presentation/MyAnimations.h"
 #include "presentation/MyText.h"
 #include "scene/DesignerContent.h"
+#include "scene/Icons.h"
 #include "scene/ReportServices.h"
 #include "scene/SceneContext.h"
 #include "scene/Scenes.h"
@@ -32,6 +33,7 @@ void registerGameReport();
 
 namespace {
 
+using icons::Icon;
 using tv::GameObject;
 using tv::Vec2;
 using ui::ButtonLook;
@@ -184,7 +186,7 @@ void buildMainScene(const SceneOptions& options) {
     sound.myAudioTimeBonus = &addSource(managerObject, sounds::chime(), 0.9f, false);
     sound.myAudioSpinnerStart = &addSource(managerObject, sounds::whoosh(), 0, false);
     sound.myAudioSpinnerGoing = &addSource(managerObject, sounds::hum(), 0, true);
-    sound.mySpriteOff = ui::discOffSprite();
+    sound.mySpriteOff = icons::roundButton(Icon::SoundOff);
 
     manager.myFont = ctx.font;
     manager.myFontBold = ctx.fontBold;
@@ -194,7 +196,7 @@ void buildMainScene(const SceneOptions& options) {
     manager.myTextShadowDistance = {2, -2};
     manager.myDirectionalLight = &light;
     manager.myDirectionalLight_UI = &uiLight;
-    manager.myShadowsOffSprite = ui::discOffSprite();
+    manager.myShadowsOffSprite = icons::roundButton(Icon::ShadowsOff);
 
     // The canvas: canvas units are the UI layer's world units (scale 1), origin at the canvas centre.
     GameObject& canvasObject = tv::GameObject::create("Canvas");
@@ -221,42 +223,44 @@ void buildMainScene(const SceneOptions& options) {
     manager.myShadowStatusText = &shadowStatus;
 
     ui::button("Play", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {-125, 62}, "PLAY", ButtonLook::Primary,
-               manager, "MyButtonAction_Play", ctx);
+               manager, "MyButtonAction_Play", ctx, Icon::Play);
     ui::button("PlayEndless", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {125, 62}, "ENDLESS",
-               ButtonLook::Secondary, manager, "MyButtonAction_PlayEndless", ctx);
+               ButtonLook::Secondary, manager, "MyButtonAction_PlayEndless", ctx, Icon::Endless);
 
-    ui::button("Facebook", ctx.intro.left, {0, 0.5f}, {84, 84}, {60, columnY(0)}, "FACEBOOK",
-               ButtonLook::Round, manager, "MyButtonAction_Facebook", ctx);
-    ui::button("Twitter", ctx.intro.left, {0, 0.5f}, {84, 84}, {60, columnY(1)}, "TWITTER", ButtonLook::Round,
-               manager, "MyButtonAction_Twitter", ctx);
-    ui::button("Help", ctx.intro.left, {0, 0.5f}, {84, 84}, {60, columnY(2)}, "HELP", ButtonLook::Round,
-               manager, "MyButtonAction_Help", ctx);
+    ui::button("Facebook", ctx.intro.left, {0, 0.5f}, {76, 76}, {60, columnY(0)}, "FACEBOOK",
+               ButtonLook::Round, manager, "MyButtonAction_Facebook", ctx, Icon::Facebook);
+    ui::button("Twitter", ctx.intro.left, {0, 0.5f}, {76, 76}, {60, columnY(1)}, "TWITTER", ButtonLook::Round,
+               manager, "MyButtonAction_Twitter", ctx, Icon::Twitter);
+    ui::button("Help", ctx.intro.left, {0, 0.5f}, {76, 76}, {60, columnY(2)}, "HELP", ButtonLook::Round,
+               manager, "MyButtonAction_Help", ctx, Icon::Help);
     if (options.edition == Edition::Designer)
-        ui::button("Customize", ctx.intro.left, {0, 0.5f}, {84, 84}, {60, columnY(3)}, "DESIGN",
-                   ButtonLook::Round, manager, "MyButtonAction_Customize", ctx);
+        ui::button("Customize", ctx.intro.left, {0, 0.5f}, {76, 76}, {60, columnY(3)}, "DESIGN",
+                   ButtonLook::Round, manager, "MyButtonAction_Customize", ctx, Icon::Design);
 
-    tv::Button& introSound = ui::button("Sound", ctx.intro.right, {1, 0.5f}, {84, 84}, {-60, columnY(0)},
-                                        "SOUND", ButtonLook::Round, sound, "MyButtonAction_Sound", ctx);
+    tv::Button& introSound =
+        ui::button("Sound", ctx.intro.right, {1, 0.5f}, {76, 76}, {-60, columnY(0)}, "SOUND",
+                   ButtonLook::Round, sound, "MyButtonAction_Sound", ctx, Icon::SoundOn);
     sound.myButtonSoundOnOff = &introSound;
     tv::Button& shadows =
-        ui::button("ShadowsOnOff", ctx.intro.right, {1, 0.5f}, {84, 84}, {-60, columnY(1)}, "SHADOWS",
-                   ButtonLook::Round, manager, "MyButtonAction_ShadowsOnOff", ctx);
+        ui::button("ShadowsOnOff", ctx.intro.right, {1, 0.5f}, {76, 76}, {-60, columnY(1)}, "SHADOWS",
+                   ButtonLook::Round, manager, "MyButtonAction_ShadowsOnOff", ctx, Icon::ShadowsOn);
     manager.myButton_ShadowsOnOff = &shadows.gameObject();
-    ui::button("Leaderboard", ctx.intro.right, {1, 0.5f}, {84, 84}, {-60, columnY(2)}, "SCORES",
-               ButtonLook::Round, manager, "MyButtonAction_Leaderboard", ctx);
-    ui::button("Rate", ctx.intro.right, {1, 0.5f}, {84, 84}, {-60, columnY(3)}, "RATE", ButtonLook::Round,
-               manager, "MyButtonAction_Rate", ctx);
+    ui::button("Leaderboard", ctx.intro.right, {1, 0.5f}, {76, 76}, {-60, columnY(2)}, "SCORES",
+               ButtonLook::Round, manager, "MyButtonAction_Leaderboard", ctx, Icon::Leaderboard);
+    ui::button("Rate", ctx.intro.right, {1, 0.5f}, {76, 76}, {-60, columnY(3)}, "RATE", ButtonLook::Round,
+               manager, "MyButtonAction_Rate", ctx, Icon::Rate);
 
     // --- playing ----------------------------------------------------------------------------------
     GameObject& playing = makeScreen("myUI_Playing", canvasObject, {.top = 230, .bottom = 260}, ctx.playing);
     ctx.uiPlaying = &playing;
     manager.myUI_Playing = &playing;
     ui::button("EndGame", ctx.playing.top, {0, 1}, {170, 64}, {105, -52}, "END", ButtonLook::Secondary,
-               manager, "MyButtonAction_EndGame", ctx);
+               manager, "MyButtonAction_EndGame", ctx, Icon::End);
     ui::button("Home", ctx.playing.top, {0, 1}, {170, 64}, {290, -52}, "HOME", ButtonLook::Secondary, manager,
-               "MyButtonAction_Home", ctx);
-    tv::Button& playingSound = ui::button("Sound", ctx.playing.top, {1, 1}, {72, 72}, {-60, -52}, "SOUND",
-                                          ButtonLook::Round, sound, "MyButtonAction_Sound", ctx);
+               "MyButtonAction_Home", ctx, Icon::Home);
+    tv::Button& playingSound =
+        ui::button("Sound", ctx.playing.top, {1, 1}, {72, 72}, {-60, -52}, "SOUND", ButtonLook::Round, sound,
+                   "MyButtonAction_Sound", ctx, Icon::SoundOn);
     playingSound.gameObject().addComponent<UiMirrorOverrideSprite>().mySource =
         introSound.gameObject().getComponent<tv::Image>();
     manager.myTextScore =
@@ -277,16 +281,16 @@ void buildMainScene(const SceneOptions& options) {
         &ui::text("myTextYouDiedReason", ctx.gameOver.top, {0.5f, 1}, {600, 50}, {0, -190}, 36, true, ctx);
     manager.myTextScoreGameOver =
         &ui::text("myTextScoreGameOver", ctx.gameOver.left, {0, 0.5f}, {180, 300}, {100, 0}, 22, true, ctx);
-    ui::button("Share", ctx.gameOver.right, {1, 0.5f}, {96, 96}, {-68, 60}, "SHARE", ButtonLook::Round,
-               manager, "MyButtonAction_Share", ctx);
-    ui::button("Leaderboard", ctx.gameOver.right, {1, 0.5f}, {96, 96}, {-68, -60}, "SCORES",
-               ButtonLook::Round, manager, "MyButtonAction_Leaderboard", ctx);
+    ui::button("Share", ctx.gameOver.right, {1, 0.5f}, {88, 88}, {-68, 70}, "SHARE", ButtonLook::Round,
+               manager, "MyButtonAction_Share", ctx, Icon::Share);
+    ui::button("Leaderboard", ctx.gameOver.right, {1, 0.5f}, {88, 88}, {-68, -70}, "SCORES",
+               ButtonLook::Round, manager, "MyButtonAction_Leaderboard", ctx, Icon::Leaderboard);
     ui::button("Retry", ctx.gameOver.bottom, {0.5f, 0}, {230, 80}, {-125, 160}, "RETRY", ButtonLook::Primary,
-               manager, "MyButtonAction_Retry", ctx);
+               manager, "MyButtonAction_Retry", ctx, Icon::Retry);
     ui::button("Home", ctx.gameOver.bottom, {0.5f, 0}, {230, 80}, {125, 160}, "HOME", ButtonLook::Secondary,
-               manager, "MyButtonAction_Home", ctx);
+               manager, "MyButtonAction_Home", ctx, Icon::Home);
     ui::button("Continue", ctx.gameOver.bottom, {0.5f, 0}, {300, 64}, {0, 62}, "CONTINUE",
-               ButtonLook::Secondary, manager, "MyButtonAction_Continue", ctx);
+               ButtonLook::Secondary, manager, "MyButtonAction_Continue", ctx, Icon::Continue);
 
     // --- customise (its pages come with the stage's designer content) ------------------------------
     GameObject& customize =
@@ -303,7 +307,7 @@ void buildMainScene(const SceneOptions& options) {
     ui::text("Rate Message", ctx.rate.top, {0.5f, 1}, {680, 160}, {0, -130}, 44, true, ctx).text =
         "ENJOYING TORVANE?\n<size=28>Please rate it in the store!</size>";
     ui::button("RateNow", ctx.rate.bottom, {0.5f, 0}, {280, 84}, {0, 170}, "RATE NOW", ButtonLook::Primary,
-               manager, "MyButtonAction_RateNow", ctx);
+               manager, "MyButtonAction_RateNow", ctx, Icon::Rate);
     ui::button("RateLater", ctx.rate.bottom, {0.5f, 0}, {280, 64}, {0, 70}, "LATER", ButtonLook::Secondary,
                manager, "MyButtonAction_RateLater", ctx);
 
@@ -334,7 +338,7 @@ void buildMainScene(const SceneOptions& options) {
     ui::text("Directions Text", &directionsPanel, {0.5f, 1}, {660, 200}, {0, -160}, 34, true, ctx).text =
         "Spin the spinner with circular swipes around the middle of the screen";
     ui::button("DirectionsDone", &directionsPanel, {0.5f, 0}, {260, 84}, {0, 120}, "GOT IT",
-               ButtonLook::Primary, manager, "MyButtonAction_Home", ctx);
+               ButtonLook::Primary, manager, "MyButtonAction_Home", ctx, Icon::Check);
     directions.addComponent<UiDirectionsOverlay>().myPanel = &directionsPanel;
     directionsPanel.setActive(false);
 

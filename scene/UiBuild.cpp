@@ -45,7 +45,7 @@ tv::Text& text(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor,
 
 tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor, tv::Vec2 size,
                    tv::Vec2 position, const std::string& label, ButtonLook look, tv::Component& target,
-                   const std::string& operation, const SceneContext& ctx) {
+                   const std::string& operation, const SceneContext& ctx, std::optional<icons::Icon> icon) {
     auto& g = rect(name, parent, anchor, size, position, tv::Vec2{0.5f, 0.5f});
     g.setTag("MyUI");
     // The pictures carry the looks' colours; MyButton tints them from the theme (white by day, the
@@ -61,19 +61,42 @@ tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anc
         image.type = tv::ImageType::Sliced;
         break;
     case ButtonLook::Round:
-        image.sprite = roundSprite();
+        image.sprite = icon ? icons::roundButton(*icon) : roundSprite();
         break;
     }
     auto& b = g.addComponent<tv::Button>();
     b.targetGraphic = &image;
     b.bind(target, operation);
-    g.addComponent<MyButton>().myIsTranslucent = look != ButtonLook::Primary;
+    // A round button's icon picture holds its own faint disc, so it shows as it is.
+    g.addComponent<MyButton>().myIsTranslucent =
+        look != ButtonLook::Primary && !(icon && look == ButtonLook::Round);
+
+    if (icon && look == ButtonLook::Round) {
+        // The icon says what the button does; a small label under the disc names it.
+        auto& caption = text(name + " Label", &g, {0.5f, 0}, {size.x + 44, 20}, {0, -12}, 14, true, ctx);
+        caption.text = label;
+        caption.gameObject().getComponent<MyText>()->myUpdateContinuously = true;
+        return b;
+    }
 
     // Round buttons carry one short word; its box may reach past the disc so that it never wraps.
     const int fontSize = look == ButtonLook::Round ? 13 : (look == ButtonLook::Primary ? 30 : 22);
     const tv::Vec2 labelSize = look == ButtonLook::Round ? size + tv::Vec2{30, 0} : size;
     auto& caption = text(name + " Label", &g, {0.5f, 0.5f}, labelSize, {0, 0}, fontSize, true, ctx);
     caption.text = label;
+    if (icon) {
+        // Icon and label side by side, centred together.
+        const float side = size.y * 0.42f, gap = size.y * 0.14f;
+        const float labelWidth = 0.66f * static_cast<float>(fontSize) * static_cast<float>(label.size());
+        const float left = -(side + gap + labelWidth) / 2;
+        auto& picture =
+            rect(name + " Icon", &g, {0.5f, 0.5f}, {side, side}, {left + side / 2, 0}, tv::Vec2{0.5f, 0.5f})
+                .addComponent<tv::Image>();
+        picture.sprite = icons::icon(*icon);
+        picture.raycastTarget = false;
+        auto* r = caption.gameObject().getComponent<tv::RectTransform>();
+        r->setAnchoredPosition({left + side + gap + labelWidth / 2, 0});
+    }
     // Labels keep the light text colour at night too, where the buttons darken behind them.
     caption.gameObject().getComponent<MyText>()->myUpdateContinuously = true;
     return b;
@@ -87,6 +110,8 @@ using Shape = float (*)(float x, float y, float w, float h); // signed distance,
 // pictures hold twice the alpha that shows.
 constexpr tv::Color kPrimaryLook{1.0f, 0.56f, 0.16f, 1};
 constexpr tv::Color kTranslucentLook{1, 1, 1, 0.56f};
+// A slate blue that reads on the light and the deep end of the sky alike, under a white label.
+constexpr tv::Color kSecondaryLook{0.14f, 0.24f, 0.48f, 1};
 
 std::shared_ptr<tv::Texture2D> paint(const std::string& name, int w, int h, Shape shape,
                                      tv::Color inside = tv::Color::white()) {
@@ -161,7 +186,7 @@ std::shared_ptr<tv::Sprite> primaryBoxSprite() {
 }
 
 std::shared_ptr<tv::Sprite> secondaryBoxSprite() {
-    static auto s = makeSprite(paint("Secondary Box", 64, 64, roundedBox, kTranslucentLook), "Secondary Box",
+    static auto s = makeSprite(paint("Secondary Box", 64, 64, roundedBox, kSecondaryLook), "Secondary Box",
                                {20, 20, 20, 20});
     return s;
 }

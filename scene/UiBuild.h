@@ -9,6 +9,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "scene/Icons.h"
 #include "scene/SceneContext.h"
 
 namespace torvane::ui {
@@ -27,10 +28,13 @@ tv::Text& text(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor,
 
 enum class ButtonLook { Primary, Secondary, Round };
 /// A button named `name` tagged "MyUI": an image (rounded box or disc) in its look's colour and
-/// themed by a MyButton, a label, and a click bound to operation `operation` of `target`.
+/// themed by a MyButton, a label, and a click bound to operation `operation` of `target`. With an
+/// icon, a round button shows the icon on its disc and its label under it; a box shows the icon
+/// before its label.
 tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor, tv::Vec2 size,
                    tv::Vec2 position, const std::string& label, ButtonLook look, tv::Component& target,
-                   const std::string& operation, const SceneContext& ctx);
+                   const std::string& operation, const SceneContext& ctx,
+                   std::optional<icons::Icon> icon = std::nullopt);
 
 /// White pictures tinted by their image's colour.
 std::shared_ptr<tv::Sprite> roundedBoxSprite();
