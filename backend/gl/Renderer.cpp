@@ -241,8 +241,12 @@ void GlRenderer::render(Engine& engine) {
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The frame starts black, unless the first camera that draws on the screen covers it anyway.
+    auto firstOnScreen =
+        std::find_if(cameras_.begin(), cameras_.end(), [](Camera* c) { return !c->targetTexture; });
+    bool covered = firstOnScreen != cameras_.end() && (*firstOnScreen)->clear == CameraClear::Color;
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(covered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     for (Camera* cam : cameras_)
         renderCamera(*cam);
@@ -284,8 +288,6 @@ void GlRenderer::render(Engine& engine) {
         glDisable(GL_SCISSOR_TEST);
         if (dw > 0 && dh > 0) {
             glViewport(0, 0, dw, dh);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
             glBlitFramebuffer(0, 0, width_, height_, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
                               dw == width_ && dh == height_ ? GL_NEAREST : GL_LINEAR);
         }
