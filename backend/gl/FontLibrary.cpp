@@ -137,6 +137,19 @@ int FontLibrary::fallbackFace(int face, char32_t cp) {
     return id;
 }
 
+size_t FontLibrary::atlasBytes() const {
+    size_t n = 0;
+    for (const AtlasPage& p : pages_)
+        n += p.pixels.size();
+    return n;
+}
+
+void FontLibrary::clearGlyphs() {
+    glyphs_.clear();
+    atlases_.clear();
+    pages_.clear();
+}
+
 int FontLibrary::newPage(int pixelSize) {
     AtlasPage p;
     p.width = p.height = pixelSize <= 20 ? 256 : pixelSize <= 56 ? 512 : pixelSize <= 160 ? 1024 : 2048;

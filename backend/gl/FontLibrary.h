@@ -59,6 +59,11 @@ public:
     const GlyphInfo& glyph(int face, int pixelSize, char32_t cp);
 
     const std::vector<AtlasPage>& pages() const { return pages_; }
+    /// Bytes held by the atlas pages.
+    size_t atlasBytes() const;
+    /// Forgets every glyph and page (they are made again on demand); faces stay open. Page numbers handed
+    /// out before are void afterwards.
+    void clearGlyphs();
 
 private:
     struct Face;

@@ -208,6 +208,7 @@ private:
     std::map<const Texture2D*, GpuTexture> textures_;
     std::map<const RenderTexture*, GpuRenderTexture> renderTextures_;
     std::vector<std::pair<GLuint, std::uint64_t>> atlasTextures_;
+    static constexpr size_t kAtlasBudget = 48u << 20;
     FontLibrary fonts_;
 
     // The frame being drawn.

@@ -232,6 +232,14 @@ void GlRenderer::render(Engine& engine) {
         vsync_ = engine.vSyncCount();
         context_->setSwapInterval(vsync_);
     }
+    // Texts drawn at ever new sizes (an animated font size) would make atlas pages without end: past a limit
+    // they all go and the glyphs in use are made again.
+    if (fonts_.atlasBytes() > kAtlasBudget) {
+        fonts_.clearGlyphs();
+        for (auto& [tex, version] : atlasTextures_)
+            if (tex) glDeleteTextures(1, &tex);
+        atlasTextures_.clear();
+    }
     gather(engine);
     stats_.drawCalls = 0;
     stats_.triangles = 0;

@@ -648,6 +648,19 @@ TEST_F(GlFixture, FrameFollowsTheScreenSizeAndCachesLetGoOfFreedResources) {
     mesh->touch();
     EXPECT_TRUE(near(frame()->pixel(kW / 2, kH / 2), {0, 0, 1, 1}));
 
+    // A text drawn at a new size every frame doesn't pile up glyph atlases.
+    auto& textObj = uiChild(canvas.gameObject(), "Text");
+    auto& text = textObj.addComponent<Text>();
+    text.text = "A";
+    size_t most = 0;
+    for (int size = 1200; size < 2400; size += 10) {
+        text.fontSize = size; // about 170 to 350 screen pixels: a 2048 x 2048 page each
+        frame();
+        most = std::max(most, gl().fonts().atlasBytes());
+    }
+    EXPECT_LE(most, size_t{64} << 20);
+    text.setEnabled(false);
+
     engine.setScreenSize(96, 40);
     auto px = frame();
     EXPECT_EQ(px->width(), 96);
