@@ -77,8 +77,11 @@ private:
 /// destroying the last OpenGL window makes SDL unload the driver, and making it again for the next renderer
 /// costs more than keeping a 16 x 16 hidden window.
 SDL_Window* hostWindow(std::string* error) {
-    static SDL_Window* window = nullptr;
-    if (window) return window;
+    // Kept by id: if someone shuts SDL's video down, the window is gone and a new one is made.
+    static Uint32 hostId = 0;
+    if (hostId && SDL_WasInit(SDL_INIT_VIDEO))
+        if (SDL_Window* w = SDL_GetWindowFromID(hostId)) return w;
+    SDL_Window* window = nullptr;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         // Without a display SDL's offscreen driver (Mesa EGL underneath) is the one that works; say so rather
         // than let SDL probe X11 and Wayland first.
@@ -97,7 +100,9 @@ SDL_Window* hostWindow(std::string* error) {
     if (!window) {
         setError(error, std::string("SDL could not make a hidden OpenGL window: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
     }
+    hostId = SDL_GetWindowID(window);
     return window;
 }
 

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "backend/gl/GlRenderer.h"
 #include "backend/gl/Renderer.h"
@@ -728,4 +732,28 @@ TEST_F(GlFixture, MultisamplingSmoothsEdgesOnTheScreenAndInHdr) {
         EXPECT_TRUE(near(px->pixel(kW / 2, kH / 2), {0.7f, 0.7f, 0.7f, 1}));
         EXPECT_TRUE(near(px->pixel(2, 2), {0, 0, 0, 1}));
     }
+}
+
+TEST(GlContexts, OffscreenRenderersSurviveSdlShuttingDownBetweenThem) {
+    std::string error;
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa keeps a little memory for the driver that SDL_Quit unloads; it is Mesa's, not ours.
+    __lsan_disable();
+#endif
+    auto first = gl::createOffscreenRenderer(8, 8, &error);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    if (!first) GTEST_SKIP() << "no OpenGL context: " << error;
+    first.reset();
+    SDL_Quit(); // as the window app does when it closes
+    auto second = gl::createOffscreenRenderer(8, 8, &error);
+    ASSERT_NE(second, nullptr) << error;
+    Engine engine;
+    engine.setScreenSize(8, 8);
+    engine.setRenderDevice(second.get());
+    GameObject::create("Camera").addComponent<Camera>().background = {0, 0, 1, 1};
+    engine.frame(1.0f / 60, InputState{});
+    EXPECT_TRUE(near(second->readPixels()->pixel(4, 4), {0, 0, 1, 1}));
+    engine.setRenderDevice(nullptr);
 }
