@@ -312,21 +312,26 @@ void buildMainScene(const SceneOptions& options) {
                manager, "MyButtonAction_RateLater", ctx);
 
     // --- the diamond award, shown over the screens ---------------------------------------------------
-    GameObject& timeBonus = ui::rect("myTimeBonus", &canvasObject, {0.5f, 0.5f}, {320, 90}, {0, 300});
-    auto& bonusImage =
-        ui::rect("TimeBonus Diamond", &timeBonus, {0, 0.5f}, {64, 64}, {20, 0}).addComponent<tv::Image>();
-    bonusImage.sprite = ui::diamondSprite();
-    bonusImage.raycastTarget = false;
-    ui::text("TimeBonus Text", &timeBonus, {0.5f, 0.5f}, {220, 60}, {40, 0}, 34, true, ctx).text =
+    // A dark pill behind the gem (the stage's content puts a cut gem in "TimeBonus Diamond") and the text.
+    GameObject& timeBonus = ui::rect("myTimeBonus", &canvasObject, {0.5f, 0.5f}, {360, 90}, {0, 230});
+    auto& bonusBacking = timeBonus.addComponent<tv::Image>();
+    bonusBacking.sprite = ui::secondaryBoxSprite();
+    bonusBacking.type = tv::ImageType::Sliced;
+    bonusBacking.color = {1, 1, 1, 0.7f};
+    bonusBacking.raycastTarget = false;
+    ui::rect("TimeBonus Diamond", &timeBonus, {0, 0.5f}, {64, 64}, {52, 0}, Vec2{0.5f, 0.5f});
+    ui::text("TimeBonus Text", &timeBonus, {0.5f, 0.5f}, {260, 60}, {40, 0}, 32, true, ctx).text =
         "+1 DIAMOND";
     GameObject& diamondHit = ui::rect("myTimeBonus_DiamondHit", &timeBonus, {0, 0.5f}, {10, 10}, {52, 0});
     auto& burst = diamondHit.addComponent<tv::ParticleSystem>();
-    burst.burstCount = 24;
-    burst.lifetime = 0.8f;
-    burst.speed = 260;
-    burst.size = 14;
-    burst.startColor = {0.6f, 0.95f, 1, 1};
-    burst.endColor = {0.6f, 0.95f, 1, 0};
+    // Sparks thrown out of the gem that fall and fade from white to ice blue.
+    burst.burstCount = 36;
+    burst.lifetime = 0.9f;
+    burst.speed = 300;
+    burst.size = 16;
+    burst.gravity = 420;
+    burst.startColor = {0.9f, 0.98f, 1, 1};
+    burst.endColor = {0.35f, 0.7f, 1, 0};
     manager.myTimeBonus = &timeBonus;
     manager.myTimeBonus_DiamondHit = &diamondHit;
     timeBonus.setActive(false);

@@ -126,7 +126,7 @@ void makeSpinnerMaterials(MyCube& cube) {
                                std::pair{&cube.myMaterial_DiamondHit, "Diamond Hit"}}) {
         auto m = std::make_shared<tv::Material>(name, S::Gem);
         m->setColor(tv::Color::white());
-        m->setColor("_EmissionColor", {0.05f, 0.16f, 0.3f, 1});
+        m->setColor("_EmissionColor", {0.07f, 0.22f, 0.42f, 1});
         *field = m;
     }
 }

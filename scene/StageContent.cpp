@@ -13,6 +13,8 @@
 #include "presentation/MyAnimations.h"
 #include "presentation/MyText.h"
 #include "scene/CarouselContent.h"
+#include "scene/Diamonds.h"
+#include "scene/Gauge.h"
 #include "scene/Materials.h"
 #include "scene/Models.h"
 #include "stage/MyCube.h"
@@ -22,8 +24,6 @@ namespace torvane {
 void registerStageReport();
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 tv::GameObject* findDescendant(tv::GameObject* root, const std::string& name) {
     if (!root) return nullptr;
@@ -58,74 +58,6 @@ tv::Text& uiText(const std::string& name, tv::GameObject* parent, tv::Vec2 ancho
     style.myFontIsBold = true;
     style.myTextHasShadow = true;
     return text;
-}
-
-std::shared_ptr<tv::Sprite> sprite(std::shared_ptr<tv::Texture2D> texture, const std::string& name) {
-    auto s = std::make_shared<tv::Sprite>();
-    s->texture = std::move(texture);
-    s->name = name;
-    return s;
-}
-
-// A half-ring dial from the left (0 RPM) over the top to the right (the rig's maximum), with ticks.
-std::shared_ptr<tv::Texture2D> gaugeTexture() {
-    const int w = 256, h = 136;
-    auto tex = std::make_shared<tv::Texture2D>(w, h);
-    tex->name = "Gauge";
-    const float cx = w / 2.0f, cy = 4, outer = 124, inner = 104;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy, r = std::sqrt(dx * dx + dy * dy);
-            const float angle = std::atan2(dy, dx); // 0 right .. pi left
-            tv::Color c = tv::Color::clear();
-            if (dy >= 0 && r <= outer && r >= inner) {
-                const float t = 1 - angle / kPi; // 0 at the left end, 1 at the right
-                c = tv::math::lerp(tv::Color{1, 1, 1, 0.55f}, tv::Color{1, 0.35f, 0.25f, 0.9f}, t * t);
-                const float tick = std::fmod(t * 10 + 0.02f, 1.0f);
-                if (tick < 0.04f && r < inner + 12) c = tv::Color{1, 1, 1, 1};
-            }
-            const float edge = std::clamp(std::min(outer - r, r - inner) + 0.5f, 0.0f, 1.0f);
-            c.a *= edge;
-            tex->setPixel(x, y, c);
-        }
-    }
-    tex->touch();
-    return tex;
-}
-
-std::shared_ptr<tv::Texture2D> needleTexture() {
-    const int w = 128, h = 12;
-    auto tex = std::make_shared<tv::Texture2D>(w, h);
-    tex->name = "Needle";
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            // Tapers from the hub (right end) to the tip (left end).
-            const float half = 1.5f + 4.5f * x / static_cast<float>(w);
-            const float d = std::fabs(y + 0.5f - h / 2.0f);
-            const float a = std::clamp(half - d + 0.5f, 0.0f, 1.0f);
-            tex->setPixel(x, y, {1, 0.3f, 0.2f, a});
-        }
-    tex->touch();
-    return tex;
-}
-
-std::shared_ptr<tv::Texture2D> diamondTexture() {
-    const int n = 64;
-    auto tex = std::make_shared<tv::Texture2D>(n, n);
-    tex->name = "Diamond";
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const float u = (x + 0.5f) / n - 0.5f, v = (y + 0.5f) / n - 0.5f;
-            // A cut stone: a flat crown above a pointed pavilion.
-            const bool crown = v > 0.1f && v < 0.3f && std::fabs(u) < 0.45f - (v - 0.1f) * 0.9f;
-            const bool pavilion = v <= 0.1f && v > -0.42f && std::fabs(u) < (v + 0.42f) * 0.45f / 0.52f;
-            tv::Color c = tv::Color::clear();
-            if (crown) c = {0.75f, 0.95f, 1, 1};
-            if (pavilion) c = (u < 0) ? tv::Color{0.45f, 0.8f, 1, 1} : tv::Color{0.6f, 0.88f, 1, 1};
-            tex->setPixel(x, y, c);
-        }
-    tex->touch();
-    return tex;
 }
 
 void makeModels(MyCube& cube, tv::Transform* parent) {
@@ -166,28 +98,16 @@ void makeHud(MyCube& cube, SceneContext& ctx) {
     if (!bottom || !top) return;
 
     auto& hud = uiObject("Stage Readouts", bottom, {0.5f, 0}, {768, 250}, {0, 0}, {0.5f, 0});
-    auto& gauge = uiObject("RPM Gauge", &hud, {0.5f, 0}, {256, 136}, {0, 70}, {0.5f, 0});
-    auto& gaugeImage = gauge.addComponent<tv::Image>();
-    gaugeImage.sprite = sprite(gaugeTexture(), "Gauge");
-    gaugeImage.raycastTarget = false;
-
-    // At rest the needle points left; the stage turns it clockwise up to -180 degrees at the maximum.
-    auto& needle = uiObject("RPM Needle", &gauge, {0.5f, 0}, {112, 12}, {0, 4}, {1, 0.5f});
-    auto& needleImage = needle.addComponent<tv::Image>();
-    needleImage.sprite = sprite(needleTexture(), "Needle");
-    needleImage.raycastTarget = false;
-    cube.myRPM_Needle = &needle;
+    gauge::build(cube, hud, 62, ctx);
 
     cube.myText_RPM = &uiText("Text RPM", &hud, {0.5f, 0}, {700, 36}, {0, 40}, 20, ctx);
-    cube.myText_Spins = &uiText("Text Spins", &hud, {0, 0}, {260, 44}, {150, 150}, 30, ctx);
-    auto& time = uiText("Text Time", &hud, {1, 0}, {260, 44}, {-150, 150}, 30, ctx);
+    cube.myText_Spins = &uiText("Text Spins", &hud, {0, 0}, {240, 40}, {120, 112}, 26, ctx);
+    auto& time = uiText("Text Time", &hud, {1, 0}, {240, 40}, {-120, 112}, 26, ctx);
     cube.myText_Time = &time;
     cube.myTimeObject = &time.gameObject();
 
     auto& diamonds = uiObject("Diamond Score", top, {1, 1}, {56, 56}, {-60, -150});
-    auto& diamondImage = diamonds.addComponent<tv::Image>();
-    diamondImage.sprite = sprite(diamondTexture(), "Diamond");
-    diamondImage.raycastTarget = false;
+    diamonds::gem(diamonds, 50, cube.myMaterial_Diamond, 6);
     cube.myDiamondScore = &diamonds;
 }
 
@@ -230,6 +150,9 @@ void buildStage(SceneContext& ctx) {
     makeModels(cube, &spinner.transform());
 
     makeHud(cube, ctx);
+    if (tv::Transform* award =
+            ctx.canvas ? ctx.canvas->transform().find("myTimeBonus/TimeBonus Diamond") : nullptr)
+        diamonds::gem(award->gameObject(), 60, cube.myMaterial_DiamondHit, 40);
     makeCustomizeGroups(cube, ctx);
     cube.myButton_Customize = findDescendant(ctx.uiIntro, "Customize");
 
