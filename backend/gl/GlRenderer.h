@@ -203,6 +203,9 @@ private:
     Target& screenDraw() { return samples_ > 1 ? screenMs_ : screen_; }
     int samples_ = 0;
     int shadowSize_ = 512;
+    /// What the shadow map holds, so an unchanged scene doesn't draw it again.
+    std::uint64_t shadowSignature_ = 0;
+    bool shadowValid_ = false;
 
     std::map<const Mesh*, GpuMesh> meshes_;
     std::map<const Texture2D*, GpuTexture> textures_;

@@ -485,10 +485,29 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     lightVP = lightProj * lightView;
     normalOffset = (extent + 2 * margin) / shadowSize_ * 1.5f;
 
+    if (shadow_.width != shadowSize_) shadowValid_ = false; // a new map holds nothing yet
     if (!shadow_.ensure(shadowSize_, shadowSize_, GL_DEPTH_COMPONENT24, false)) {
         fail("the shadow map framebuffer is incomplete");
         return false;
     }
+    // A scene at rest keeps last frame's map: the same casters, meshes and places, seen the same way.
+    std::uint64_t sig = 1469598103934665603ull;
+    auto mix = [&](const void* data, size_t n) {
+        auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i)
+            sig = (sig ^ b[i]) * 1099511628211ull;
+    };
+    mix(glm::value_ptr(lightVP), sizeof(Mat4));
+    mix(&shadow_.fbo, sizeof(shadow_.fbo));
+    for (const MeshItem* m : casters) {
+        std::uint64_t facts[3] = {m->mesh->version(), m->mesh->positions.size(), m->mesh->indices.size()};
+        mix(&m->mesh, sizeof(m->mesh));
+        mix(facts, sizeof(facts));
+        mix(glm::value_ptr(m->world), sizeof(Mat4));
+    }
+    if (shadowValid_ && sig == shadowSignature_) return true;
+    shadowSignature_ = sig;
+    shadowValid_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
     glViewport(0, 0, shadowSize_, shadowSize_);
     glDisable(GL_SCISSOR_TEST);

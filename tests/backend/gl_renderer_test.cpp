@@ -292,6 +292,11 @@ TEST_F(GlFixture, DirectionalShadowsFollowTheSwitchAndTheRenderersFlags) {
     float soft = sample();
     EXPECT_LT(hard, noShadow - 0.3f);
     EXPECT_LT(soft, noShadow - 0.3f);
+    EXPECT_NEAR(sample(), soft, 0.01f) << "a scene at rest keeps its shadow";
+    caster.transform().setPosition({0, 2.5f, 0}); // the shadow moves with the caster
+    EXPECT_NEAR(sample(), noShadow, 0.02f);
+    caster.transform().setPosition({0, 0, 0});
+    EXPECT_NEAR(sample(), soft, 0.01f);
 
     light->shadows = ShadowMode::Hard;
     caster.getComponent<MeshRenderer>()->castShadows = false;
