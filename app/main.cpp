@@ -14,7 +14,9 @@
 #include "backend/sdl/WindowApp.h"
 #include "engine/Engine.h"
 #include "platform/log.h"
+#include "scene/AppKeys.h"
 #include "scene/Scenes.h"
+#include "scene/WindowIcon.h"
 
 namespace {
 
@@ -87,7 +89,10 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     app.add_option("--window", window, "window size in screen coordinates (default 540x960)")
         ->check(sizeValidator());
-    app.add_flag("--fullscreen", fullscreen, "fill the screen");
+    app.add_flag("--fullscreen", fullscreen, "fill the screen (F11 or Alt+Enter switches while playing)");
+    int maxFrames = 0;
+    app.add_option("--frames", maxFrames, "quit after N frames (for smoke tests)")
+        ->check(CLI::PositiveNumber);
     app.add_flag("--development", development, "development build: extra diagnostics");
     app.add_option("--seed", seed, "random seed (default 1)");
 
@@ -178,6 +183,9 @@ int main(int argc, char** argv) {
     tv::sdl::WindowOptions w;
     parseSize(window, w.width, w.height);
     w.fullscreen = fullscreen;
+    w.maxFrames = maxFrames;
+    w.icon = torvane::windowIcon(64);
+    w.shouldQuit = torvane::quitRequested; // Escape on the intro screen
     w.title = play.edition == "designer" ? "Torvane Designer" : "Torvane Pro";
     tv::SessionSetup setup;
     setup.dataFolder = dataFolder(play);

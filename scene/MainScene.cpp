@@ -15,6 +15,7 @@
 #include "presentation/MyAnimate.h"
 #include "presentation/MyAnimations.h"
 #include "presentation/MyText.h"
+#include "scene/AppKeys.h"
 #include "scene/DesignerContent.h"
 #include "scene/Icons.h"
 #include "scene/ReportServices.h"
@@ -182,6 +183,7 @@ void buildMainScene(const SceneOptions& options) {
     auto& sound = managerObject.addComponent<MySound>();
     managerObject.addComponent<MyCommon>();
     managerObject.addComponent<MyAppSpecific>();
+    managerObject.addComponent<UiEscapeKey>();
     sound.myAudioButton = &addSource(managerObject, sounds::click(), 0.8f, false);
     sound.myAudioTimeBonus = &addSource(managerObject, sounds::chime(), 0.9f, false);
     sound.myAudioSpinnerStart = &addSource(managerObject, sounds::whoosh(), 0, false);

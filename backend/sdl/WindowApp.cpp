@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "backend/gl/Renderer.h"
 #include "backend/sdl/DesktopSystem.h"
@@ -34,6 +35,35 @@ void drawableSize(SDL_Window* w, int& pw, int& ph) {
     if (pw <= 0 || ph <= 0) SDL_GetWindowSize(w, &pw, &ph);
 }
 
+void setIcon(SDL_Window* w, const Texture2D& icon) {
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, icon.width(), icon.height(), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    // Textures keep their rows bottom to top, surfaces top to bottom.
+    const auto& rgba = icon.data();
+    const size_t row = static_cast<size_t>(icon.width()) * 4;
+    for (int y = 0; y < icon.height(); ++y)
+        std::memcpy(static_cast<std::uint8_t*>(s->pixels) +
+                        static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
+                    rgba.data() + static_cast<size_t>(icon.height() - 1 - y) * row, row);
+    SDL_SetWindowIcon(w, s);
+    SDL_FreeSurface(s);
+}
+
+/// F11, or Alt with Enter: the desktop's full-screen switch.
+bool isFullscreenSwitch(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN) return false;
+    const SDL_Keycode k = e.key.keysym.sym;
+    const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    return k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER));
+}
+
+void toggleFullscreen(SDL_Window* w) {
+    const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::warning(std::string("Couldn't switch full screen: ") + SDL_GetError());
+}
+
 } // namespace
 
 int runWindowApp(const WindowOptions& options, SessionSetup setup) {
@@ -55,6 +85,7 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
             SDL_Quit();
             return 1;
         }
+        if (options.icon) setIcon(win.window, *options.icon);
         std::string glError;
         std::unique_ptr<RenderDevice> renderer = gl::createWindowRenderer(win.window, &glError);
         if (!renderer) {
@@ -88,10 +119,15 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
         bool vsyncActive = false; // the swap really waits for the vertical blank
         auto last = std::chrono::steady_clock::now();
         bool running = true;
+        int frames = 0;
         while (running) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) running = false;
+                if (isFullscreenSwitch(e)) {
+                    if (!e.key.repeat) toggleFullscreen(win.window);
+                    continue;
+                }
                 if (e.type == SDL_WINDOWEVENT) {
                     switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
@@ -133,6 +169,9 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
             last = now;
             if (dt <= 0) dt = 1.0f / 60.0f;
             session.engine().frame(std::min(dt, kMaxDeltaTime), input.frameInput());
+            ++frames;
+            if (options.maxFrames > 0 && frames >= options.maxFrames) running = false;
+            if (options.shouldQuit && options.shouldQuit()) running = false;
 
             Engine& engine = session.engine();
             if (engine.vSyncCount() != vsync) {

@@ -1,0 +1,113 @@
+// The window app's own controls: a set number of frames, the app's request to quit, and the full-screen
+// switch (F11, Alt+Enter) that the game never sees. Runs on SDL's offscreen video driver.
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "backend/sdl/WindowApp.h"
+#include "engine/Engine.h"
+#include "platform/input.h"
+#include "platform/scene.h"
+
+namespace {
+
+/// Counts frames and, from frame `pressAt`, presses `key` with `mod` through SDL's event queue.
+struct FrameProbe : tv::Component {
+    static inline int frames = 0;
+    static inline int pressAt = -1;
+    static inline SDL_Keycode key = SDLK_F11;
+    static inline Uint16 mod = KMOD_NONE;
+    static inline bool gameSawKey = false;
+    static inline Uint32 flagsAfter = 0;
+    void update() override {
+        ++frames;
+        if (tv::Input::keyDown("F11") || tv::Input::keyDown("Return")) gameSawKey = true;
+        if (frames == pressAt) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = key;
+            e.key.keysym.mod = mod;
+            e.key.windowID = 1;
+            SDL_PushEvent(&e);
+        }
+        if (SDL_Window* w = SDL_GetWindowFromID(1)) flagsAfter = SDL_GetWindowFlags(w);
+    }
+};
+
+tv::SessionSetup setup() {
+    tv::SessionSetup s;
+    s.startScenes = [] {
+        tv::scene::registerScene("Probe", [] { tv::GameObject::create("Probe").addComponent<FrameProbe>(); });
+        tv::Engine::current().loadSceneNow("Probe");
+    };
+    return s;
+}
+
+void reset() {
+    FrameProbe::frames = 0;
+    FrameProbe::pressAt = -1;
+    FrameProbe::gameSawKey = false;
+    FrameProbe::flagsAfter = 0;
+}
+
+/// Runs `body` in a child process and returns its exit status: the window system's drivers keep memory
+/// to the end of the process, and the child ends without the leak check (`_exit`).
+int inChild(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST(WindowApp, StopsAfterTheFramesAskedForOrWhenTheAppAsksToQuit) {
+    // Exit status: 0 when both runs stop where they should; 10 + frames run otherwise.
+    EXPECT_EQ(inChild([] {
+                  reset();
+                  tv::sdl::WindowOptions o;
+                  o.width = 120;
+                  o.height = 200;
+                  o.maxFrames = 4;
+                  if (tv::sdl::runWindowApp(o, setup()) != 0 || FrameProbe::frames != 4)
+                      return 10 + FrameProbe::frames;
+                  reset();
+                  o.maxFrames = 0;
+                  o.shouldQuit = [] { return FrameProbe::frames >= 2; };
+                  if (tv::sdl::runWindowApp(o, setup()) != 0 || FrameProbe::frames != 2)
+                      return 10 + FrameProbe::frames;
+                  return 0;
+              }),
+              0);
+}
+
+TEST(WindowApp, F11AndAltEnterSwitchFullScreenWithoutTheGameSeeingThem) {
+    struct Case {
+        SDL_Keycode key;
+        Uint16 mod;
+    };
+    for (const Case c : {Case{SDLK_F11, KMOD_NONE}, Case{SDLK_RETURN, KMOD_LALT}}) {
+        // Exit status: bit 1 the window stayed a window, bit 2 the game saw the key.
+        EXPECT_EQ(inChild([c] {
+                      reset();
+                      FrameProbe::pressAt = 2;
+                      FrameProbe::key = c.key;
+                      FrameProbe::mod = c.mod;
+                      tv::sdl::WindowOptions o;
+                      o.width = 120;
+                      o.height = 200;
+                      o.maxFrames = 6;
+                      o.icon = std::make_shared<tv::Texture2D>(16, 16);
+                      if (tv::sdl::runWindowApp(o, setup()) != 0) return 4;
+                      return ((FrameProbe::flagsAfter & SDL_WINDOW_FULLSCREEN) ? 0 : 1) |
+                             (FrameProbe::gameSawKey ? 2 : 0);
+                  }),
+                  0)
+            << SDL_GetKeyName(c.key);
+    }
+}
