@@ -1,17 +1,24 @@
 // Time to draw one frame of the game's main scene with the OpenGL renderer offscreen (Mesa's software
-// renderer where there is no GPU), at phone-like sizes, GPU work included.
+// renderer where there is no GPU), at phone-like sizes, GPU work included: on the intro screen with the
+// spinner at rest, and in an Endless round with the spinner turning (its shadow drawn every frame).
 #include <benchmark/benchmark.h>
 
 #include "backend/gl/GlRenderer.h"
 #include "backend/gl/Renderer.h"
 #include "backend/headless/Session.h"
 #include "engine/Engine.h"
+#include "game/MyGameManager.h"
+#include "platform/log.h"
 #include "scene/Scenes.h"
+#include "stage/MyCube.h"
 
 namespace {
 
-void BM_RenderMainScene(benchmark::State& state) {
+constexpr float kDt = 0.016666668f;
+
+void renderMainScene(benchmark::State& state, bool spinning) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    tv::Log::setConsoleLevel(tv::LogLevel::Error);
     std::string error;
     auto device = tv::gl::createOffscreenRenderer(w, h, &error);
     if (!device) {
@@ -30,13 +37,30 @@ void BM_RenderMainScene(benchmark::State& state) {
     session.setDevices(device.get(), nullptr, nullptr);
     session.start();
     tv::InputState input;
-    // Into the main scene, past its first frames (uploads, glyphs).
-    for (int i = 0; i < 60; ++i)
-        session.engine().frame(1.0f / 60, input);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            session.engine().frame(kDt, input);
+    };
+    // Into the main scene, past its first frames (uploads, glyphs, shader variants).
+    frames(60);
+    MyCube* cube = MyCube::Instance();
+    if (spinning) {
+        MyGameManager* manager = MyGameManager::Instance();
+        if (!cube || !manager) {
+            state.SkipWithError("no stage");
+            return;
+        }
+        manager->MyButtonAction_PlayEndless();
+        frames(40);
+        cube->mySecondsToDecelerate = 1e9f;
+        cube->myRotationSpeed = cube->myMaxSpeed * 0.5f;
+        frames(20);
+    }
     gl.finish();
     double renderPhase = 0;
     for (auto _ : state) {
-        session.engine().frame(1.0f / 60, input);
+        if (spinning) cube->myRotationSpeed = cube->myMaxSpeed * 0.5f;
+        session.engine().frame(kDt, input);
         gl.finish();
         renderPhase += session.engine().profile()[static_cast<size_t>(tv::Phase::Render)];
     }
@@ -47,9 +71,17 @@ void BM_RenderMainScene(benchmark::State& state) {
     session.stop();
 }
 
+void BM_RenderIntro(benchmark::State& state) {
+    renderMainScene(state, false);
+}
+void BM_RenderSpinning(benchmark::State& state) {
+    renderMainScene(state, true);
+}
+
 } // namespace
 
-BENCHMARK(BM_RenderMainScene)
+BENCHMARK(BM_RenderIntro)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderSpinning)
     ->Args({540, 960})
     ->Args({1080, 1920})
     ->Unit(benchmark::kMillisecond)
