@@ -53,7 +53,8 @@ public:
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
-    virtual void play(std::uint64_t channel, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) = 0;
+    virtual void play(std::uint64_t channel, const std::shared_ptr<AudioClip>& clip, float volume,
+                      bool loop) = 0;
     virtual void stop(std::uint64_t channel) = 0;
     virtual void setVolume(std::uint64_t channel, float volume) = 0;
 };
@@ -236,5 +237,19 @@ private:
     bool hosted_;
     std::vector<std::unique_ptr<Entry>> entries_;
 };
+
+/// State of a subsystem that lasts for one engine (one app run): a fresh `S` whenever another engine has
+/// taken over since the last call, so a restart starts from scratch.
+template <class S> S& perEngineState() {
+    static S state;
+    static std::uint64_t generation = 0;
+    Engine* e = Engine::currentOrNull();
+    const std::uint64_t g = e ? e->generation() : 0;
+    if (generation != g) {
+        state = S{};
+        generation = g;
+    }
+    return state;
+}
 
 } // namespace tv

@@ -11,19 +11,11 @@ namespace tv::links {
 namespace {
 
 struct RunState {
-    std::uint64_t generation = 0;
     std::string lastURL;
 };
 
 RunState& run() {
-    static RunState s;
-    auto* e = Engine::currentOrNull();
-    const std::uint64_t g = e ? e->generation() : 0;
-    if (s.generation != g) {
-        s = RunState{};
-        s.generation = g;
-    }
-    return s;
+    return perEngineState<RunState>();
 }
 
 std::string& package() {

@@ -13,19 +13,11 @@ namespace tv::share {
 namespace {
 
 struct RunState {
-    std::uint64_t generation = 0;
     std::optional<Request> last;
 };
 
 RunState& run() {
-    static RunState s;
-    auto* e = Engine::currentOrNull();
-    const std::uint64_t g = e ? e->generation() : 0;
-    if (s.generation != g) {
-        s = RunState{};
-        s.generation = g;
-    }
-    return s;
+    return perEngineState<RunState>();
 }
 
 bool plainFileName(const std::string& name) {

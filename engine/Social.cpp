@@ -27,7 +27,6 @@ struct Connection {
 /// What lasts for one app run (one engine): the sign-in, the screen, and the leaderboard kept in memory
 /// when there is no data folder.
 struct RunState {
-    std::uint64_t generation = 0;
     bool authenticated = false;
     int shows = 0;
     std::function<void(const std::string&)> screen;
@@ -35,14 +34,7 @@ struct RunState {
 };
 
 RunState& run() {
-    static RunState s;
-    auto* e = Engine::currentOrNull();
-    const std::uint64_t g = e ? e->generation() : 0;
-    if (s.generation != g) {
-        s = RunState{};
-        s.generation = g;
-    }
-    return s;
+    return perEngineState<RunState>();
 }
 
 std::string& idOverride() {

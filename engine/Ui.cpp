@@ -51,7 +51,9 @@ void Canvas::awake() {
 
 // --- RectTransform -------------------------------------------------------------------------------
 
-Vec2 RectTransform::anchoredPosition() const { return Vec2(transform().localPosition()); }
+Vec2 RectTransform::anchoredPosition() const {
+    return Vec2(transform().localPosition());
+}
 
 void RectTransform::setAnchoredPosition(const Vec2& p) {
     Vec3 lp = transform().localPosition();
@@ -78,7 +80,9 @@ Vec2 RectTransform::size() const {
     return (anchorMax - anchorMin) * ps + sizeDelta;
 }
 
-Vec2 RectTransform::rectMin() const { return -pivot * size(); }
+Vec2 RectTransform::rectMin() const {
+    return -pivot * size();
+}
 
 void RectTransform::layout() {
     if (gameObject().getComponent<Canvas>()) {
@@ -98,10 +102,13 @@ void RectTransform::worldCorners(Vec3 out[4]) const {
     Vec2 mn = rectMin(), sz = size();
     Vec2 c[4] = {mn, {mn.x, mn.y + sz.y}, mn + sz, {mn.x + sz.x, mn.y}};
     Mat4 m = transform().localToWorldMatrix();
-    for (int i = 0; i < 4; ++i) out[i] = Vec3(m * Vec4(c[i], 0, 1));
+    for (int i = 0; i < 4; ++i)
+        out[i] = Vec3(m * Vec4(c[i], 0, 1));
 }
 
-Canvas* RectTransform::canvas() const { return gameObject().getComponentInParent<Canvas>(); }
+Canvas* RectTransform::canvas() const {
+    return gameObject().getComponentInParent<Canvas>();
+}
 
 Vec4 RectTransform::screenRect() const {
     Canvas* cv = canvas();
@@ -164,10 +171,18 @@ void Selectable::lateUpdate() {
     if (!g) return;
     Color target;
     switch (state()) {
-    case State::Disabled: target = colors.disabled; break;
-    case State::Pressed: target = colors.pressed; break;
-    case State::Highlighted: target = colors.highlighted; break;
-    default: target = colors.normal; break;
+    case State::Disabled:
+        target = colors.disabled;
+        break;
+    case State::Pressed:
+        target = colors.pressed;
+        break;
+    case State::Highlighted:
+        target = colors.highlighted;
+        break;
+    default:
+        target = colors.normal;
+        break;
     }
     target = target * colors.colorMultiplier;
     float dt = Time::unscaledDeltaTime();
@@ -224,7 +239,9 @@ void Slider::onPointerDown(const PointerEvent& e) {
     setFromScreen(e.position);
 }
 
-void Slider::onDrag(const PointerEvent& e) { setFromScreen(e.position); }
+void Slider::onDrag(const PointerEvent& e) {
+    setFromScreen(e.position);
+}
 
 void Slider::lateUpdate() {
     Selectable::lateUpdate();
@@ -309,12 +326,15 @@ void ScrollRect::onDrag(const PointerEvent& e) {
     float x = contentStart_.x + (horizontal ? dx : 0);
     float mn, mx;
     if (movementType != MovementType::Unrestricted && contentRange(*this, mn, mx)) {
-        if (movementType == MovementType::Clamped) x = std::clamp(x, mn, mx);
+        if (movementType == MovementType::Clamped)
+            x = std::clamp(x, mn, mx);
         else {
             // Rubber band beyond the ends.
             RectTransform* v = viewRect(*this);
             float vw = v ? v->size().x : 1;
-            auto rubber = [&](float over) { return (1 - 1 / (std::fabs(over) * 0.55f / vw + 1)) * vw * (over < 0 ? -1 : 1); };
+            auto rubber = [&](float over) {
+                return (1 - 1 / (std::fabs(over) * 0.55f / vw + 1)) * vw * (over < 0 ? -1 : 1);
+            };
             if (x > mx) x = mx + rubber(x - mx);
             if (x < mn) x = mn + rubber(x - mn);
         }
@@ -322,7 +342,9 @@ void ScrollRect::onDrag(const PointerEvent& e) {
     setContentX(x);
 }
 
-void ScrollRect::onEndDrag(const PointerEvent&) { dragging_ = false; }
+void ScrollRect::onEndDrag(const PointerEvent&) {
+    dragging_ = false;
+}
 
 void ScrollRect::lateUpdate() {
     RectTransform* c = content.get();
@@ -375,7 +397,8 @@ bool insideMasks(const GameObject& g, const Vec2& screen) {
             auto* r = t->gameObject().getComponent<RectTransform>();
             if (!r) continue;
             Vec4 s = r->screenRect();
-            if (screen.x < s.x || screen.y < s.y || screen.x > s.x + s.z || screen.y > s.y + s.w) return false;
+            if (screen.x < s.x || screen.y < s.y || screen.x > s.x + s.z || screen.y > s.y + s.w)
+                return false;
         }
     }
     return true;
@@ -395,7 +418,8 @@ void collect(GameObject& g, const Vec2& screen, std::vector<GameObject*>& out) {
             break;
         }
     }
-    for (Transform* ch : g.transform().children()) collect(ch->gameObject(), screen, out);
+    for (Transform* ch : g.transform().children())
+        collect(ch->gameObject(), screen, out);
 }
 
 std::vector<Canvas*> canvases() {
@@ -403,7 +427,8 @@ std::vector<Canvas*> canvases() {
     for (auto* root : scene::rootObjects())
         if (root->activeSelf())
             if (auto* c = root->getComponent<Canvas>(); c && c->enabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
 }
 
@@ -419,19 +444,12 @@ struct PointerState {
 };
 
 struct UiRuntime {
-    std::uint64_t generation = 0;
     PointerState pointer;
     std::vector<gui::DrawItem> items;
 };
 
 UiRuntime& runtime() {
-    static UiRuntime r;
-    auto& e = Engine::current();
-    if (r.generation != e.generation()) {
-        r = UiRuntime{};
-        r.generation = e.generation();
-    }
-    return r;
+    return perEngineState<UiRuntime>();
 }
 
 template <class Fn> void sendTo(GameObject* g, bool wantsDrag, Fn fn) {
@@ -460,7 +478,8 @@ std::vector<GameObject*> ui::raycastAll(const Vec2& screen) {
     for (Canvas* c : canvases()) {
         std::vector<GameObject*> here;
         collect(c->gameObject(), screen, here);
-        // Drawn later is in front: reverse the drawing order of this canvas and put it before the earlier ones.
+        // Drawn later is in front: reverse the drawing order of this canvas and put it before the earlier
+        // ones.
         std::reverse(here.begin(), here.end());
         hits.insert(hits.begin(), here.begin(), here.end());
     }
@@ -479,7 +498,8 @@ void ui::layoutAll() {
     // result as RectTransform::layout on each, without climbing to the canvas for every rectangle).
     // Below an object without a rectangle (a 3D model shown in the UI) nothing has a layout: a rectangle
     // there would be laid out in a zero-sized parent, which leaves its offset at zero.
-    std::function<void(GameObject&, Vec2, Vec2)> walk = [&](GameObject& g, Vec2 parentSize, Vec2 parentPivot) {
+    std::function<void(GameObject&, Vec2, Vec2)> walk = [&](GameObject& g, Vec2 parentSize,
+                                                            Vec2 parentPivot) {
         auto* r = g.getComponent<RectTransform>();
         if (!r) return;
         Vec2 size;
@@ -494,7 +514,8 @@ void ui::layoutAll() {
             g.transform().setLayoutOffset({ref.x, ref.y, 0});
             size = (r->anchorMax - r->anchorMin) * parentSize + r->sizeDelta;
         }
-        for (Transform* ch : g.transform().children()) walk(ch->gameObject(), size, r->pivot);
+        for (Transform* ch : g.transform().children())
+            walk(ch->gameObject(), size, r->pivot);
     };
     for (Canvas* c : canvases()) {
         walk(c->gameObject(), {0, 0}, {0.5f, 0.5f});
@@ -583,12 +604,16 @@ void ui::detail::processPointerEvents(Engine& engine) {
     p.last = pos;
 }
 
-void ui::detail::endFrame() { runtime().items.clear(); }
+void ui::detail::endFrame() {
+    runtime().items.clear();
+}
 
 void gui::drawTexture(const Vec4& screenRect, std::shared_ptr<Texture2D> texture, Color tint) {
     runtime().items.push_back({screenRect, std::move(texture), tint});
 }
 
-const std::vector<gui::DrawItem>& gui::items() { return runtime().items; }
+const std::vector<gui::DrawItem>& gui::items() {
+    return runtime().items;
+}
 
 } // namespace tv
