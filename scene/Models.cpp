@@ -21,8 +21,8 @@ constexpr float kCapRadius = 0.55f;
 constexpr float kCapThickness = 0.16f;
 constexpr float kCapGap = 0.01f;
 /// Longest edge of a traced outline: thin spokes and sharp points keep their shape.
-constexpr float kMaxOutlineEdge = 0.05f;
-constexpr int kOutlineSegments = 256;
+constexpr float kMaxOutlineEdge = 0.1f;
+constexpr int kOutlineSegments = 128;
 /// Faces are shaded as very slightly domed (the normal tilts by this much per unit from the middle), so
 /// a flat face shows a gradient of light and reflection instead of one flat colour.
 constexpr float kFaceDome = 0.12f;
@@ -241,7 +241,7 @@ std::shared_ptr<tv::Mesh> thumbCap() {
             {r - 0.03f, -h, 0, -1},
             {0, -h, 0, -1},
         },
-        48, "Thumb Cap");
+        32, "Thumb Cap");
 }
 
 /// A weight: a bevelled disc with a ring groove, like a bearing seen from the front.
@@ -260,13 +260,13 @@ std::shared_ptr<tv::Mesh> weightDisc(float radius, float thickness) {
     std::vector<ProfilePoint> profile = top;
     for (auto it = top.rbegin(); it != top.rend(); ++it)
         profile.push_back({it->r, -it->z, it->nr, -it->nz});
-    return lathe(profile, 40, "Weight");
+    return lathe(profile, 32, "Weight");
 }
 
 tv::GameObject& weightPart(const std::string& name, tv::Transform* parent, const ShapeLook& look,
                            size_t first, size_t stride, const std::shared_ptr<tv::Material>& material) {
     const auto one = look.ringWeights
-                         ? ring(look.weightRadius * 0.68f, look.weightRadius, kWeightThickness, 48, 0.05f)
+                         ? ring(look.weightRadius * 0.68f, look.weightRadius, kWeightThickness, 32, 0.05f)
                          : weightDisc(look.weightRadius, kWeightThickness);
     auto mesh = std::make_shared<tv::Mesh>();
     mesh->name = "Weight";
@@ -309,7 +309,7 @@ void addLeds(tv::Transform* model, const ShapeLook& look, const ModelMaterials& 
     const std::shared_ptr<tv::Material> lights[] = {materials.ledRed, materials.ledWhite, materials.ledBlue};
     const std::shared_ptr<tv::Material> trails[] = {materials.ledTrailRed, materials.ledTrailWhite,
                                                     materials.ledTrailBlue};
-    const auto lamp = disc(look.weightRadius * 0.68f - 0.01f, kWeightThickness * 0.86f, 40, 0.04f);
+    const auto lamp = disc(look.weightRadius * 0.68f - 0.01f, kWeightThickness * 0.86f, 24, 0.04f);
     for (size_t i = 0; i < look.weights.size() && i < 3; ++i) {
         auto& led = part("LED " + std::to_string(i + 1), model, lamp, lights[i], {look.weights[i], 0});
         auto& trail = led.addComponent<tv::TrailRenderer>();
@@ -485,7 +485,7 @@ std::shared_ptr<tv::Mesh> gear(int teeth, float pitchRadius, float thickness, co
         const float r = tip - (tip - root) * std::clamp((u - 0.22f) / 0.38f, 0.0f, 1.0f);
         return glm::length(p) - r;
     };
-    return extrude(field, thickness, 0.025f, teeth * 12, name);
+    return extrude(field, thickness, 0.025f, teeth * 8, name);
 }
 
 std::shared_ptr<tv::Mesh> gem(float radius, float height, int facets) {
@@ -653,7 +653,7 @@ tv::GameObject& buildSpinnerModel(const std::string& shape, tv::Transform* paren
         materials.body, {0, 0, 0});
     if (look.rim)
         rig.myMainPiece_2 =
-            &part("Rim", t, ring(1.86f, 2.22f, kBodyThickness, 96, 0.06f), materials.body, {0, 0, 0});
+            &part("Rim", t, ring(1.86f, 2.22f, kBodyThickness, 72, 0.06f), materials.body, {0, 0, 0});
 
     const float under = look.gears ? std::max(kBodyThickness, kGearThickness) : kBodyThickness;
     const float capZ = under / 2 + kCapThickness / 2 + kCapGap;

@@ -133,8 +133,8 @@ TEST(Models, BodyOutlinesCanBeDrawnFromTheMiddle) {
         SCOPED_TRACE(shape);
         const auto field = torvane::models::bodyShape(shape);
         ASSERT_LT(field({0, 0}), 0);
-        const auto outline = torvane::models::trace(field, 0, 256);
-        ASSERT_GE(outline.size(), 256u);
+        const auto outline = torvane::models::trace(field, 0, 128);
+        ASSERT_GE(outline.size(), 128u);
         for (const tv::Vec2& p : outline) {
             EXPECT_NEAR(field(p), 0, 1e-3f);
             const tv::Vec2 u = glm::normalize(p);
@@ -143,7 +143,7 @@ TEST(Models, BodyOutlinesCanBeDrawnFromTheMiddle) {
         }
         // Neighbouring points are close, so thin spokes and sharp points keep their shape.
         for (size_t i = 0; i < outline.size(); ++i)
-            EXPECT_LT(glm::length(outline[(i + 1) % outline.size()] - outline[i]), 0.06f);
+            EXPECT_LT(glm::length(outline[(i + 1) % outline.size()] - outline[i]), 0.11f);
     }
 }
 
