@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Draws the screenshots of the README with the game's own driver: `docs/screenshots/take.sh [torvane]`
+# from the repository's root (default: build/release/torvane). Needs no display (SDL's offscreen driver).
+set -euo pipefail
+bin=${1:-build/release/torvane}
+here=docs/screenshots
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+"$bin" sim --render --data-dir "$data/pro" --script "$here/pro.script" >/dev/null
+"$bin" sim --render --data-dir "$data/night" --script "$here/night.script" >/dev/null
+"$bin" sim --render --edition designer --data-dir "$data/designer" --script "$here/designer.script" >/dev/null
+ls "$here"/*.png
