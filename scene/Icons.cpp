@@ -198,6 +198,32 @@ std::shared_ptr<tv::Sprite> icon(Icon which) {
     return s;
 }
 
+std::shared_ptr<tv::Sprite> swipeHint() {
+    static std::shared_ptr<tv::Sprite> s = [] {
+        constexpr int n = 384;
+        auto tex = std::make_shared<tv::Texture2D>(n, n);
+        tex->name = "Swipe Hint";
+        const float unit = 2.0f / n;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const Vec2 p{(static_cast<float>(x) + 0.5f) * unit - 1,
+                             (static_cast<float>(y) + 0.5f) * unit - 1};
+                // Three arcs round the middle, each ending in an arrowhead that points on round.
+                float d = 1e9f;
+                for (int k = 0; k < 3; ++k) {
+                    const float start = 120.0f * static_cast<float>(k) + 20;
+                    d = std::min(d, arc(p, {0, 0}, 0.86f, 0.035f, start + 40, 80));
+                    const Vec2 tip = polar(0.86f, start + 96), back = polar(0.86f, start + 78);
+                    const Vec2 side = glm::normalize(tip) * 0.09f;
+                    d = std::min(d, polygon(p, {tip, back + side, back - side}));
+                }
+                tex->setPixel(x, y, {1, 1, 1, std::clamp(0.5f - d / unit, 0.0f, 1.0f)});
+            }
+        return sprite("Swipe Hint", tex);
+    }();
+    return s;
+}
+
 std::shared_ptr<tv::Sprite> roundButton(Icon which) {
     static std::map<Icon, std::shared_ptr<tv::Sprite>> cache;
     auto& s = cache[which];

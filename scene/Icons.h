@@ -41,6 +41,10 @@ std::shared_ptr<tv::Sprite> icon(Icon icon);
 /// A round button's picture: a faint white disc with the icon on it in solid white. One per icon.
 std::shared_ptr<tv::Sprite> roundButton(Icon icon);
 
+/// The directions' picture of a circular swipe: a wide ring of arrows turning counter-clockwise, white
+/// on transparent, to lay over the spinner.
+std::shared_ptr<tv::Sprite> swipeHint();
+
 /// The icon's shape: signed distance (negative inside) at a point of the square [-1, 1] x [-1, 1].
 float distance(Icon icon, float x, float y);
 

@@ -342,6 +342,12 @@ void buildMainScene(const SceneOptions& options) {
     GameObject& directions = ui::stretch("Directions", &canvasObject);
     GameObject& directionsPanel = ui::stretch("Directions Panel", &directions);
     directionsPanel.setTag("MyUI");
+    auto& hint =
+        ui::rect("Directions Hint", &directionsPanel, {0.5f, 0.5f}, {560, 560}, {0, 0}, Vec2{0.5f, 0.5f})
+            .addComponent<tv::Image>();
+    hint.sprite = icons::swipeHint();
+    hint.color = {1, 1, 1, 0.7f};
+    hint.raycastTarget = false;
     ui::text("Directions Text", &directionsPanel, {0.5f, 1}, {660, 200}, {0, -160}, 34, true, ctx).text =
         "Spin the spinner with circular swipes around the middle of the screen";
     ui::button("DirectionsDone", &directionsPanel, {0.5f, 0}, {260, 84}, {0, 120}, "GOT IT",
