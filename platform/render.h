@@ -62,6 +62,9 @@ public:
     std::vector<Vec2> uvs;
     std::vector<Color> colors;
     std::vector<std::uint32_t> indices;
+    /// A coarser version of the same shape (same bounds, fewer triangles) that renderers may draw instead
+    /// where the mesh shows small on the screen; empty when there is none.
+    std::shared_ptr<Mesh> lowDetail;
     /// Bumped by every change, so renderers know to upload again.
     std::uint64_t version() const { return version_; }
     void touch() { ++version_; }
@@ -78,18 +81,19 @@ private:
 
 /// How a material is lit.
 enum class Shading {
-    Flat,   ///< matte
-    Metal,  ///< strong specular and a sheen like a reflected environment
-    Wood,   ///< procedural grain over the main colour
-    Glow,   ///< emissive: glows in the dark
-    Unlit,  ///< main colour only, no lighting
-    Gem,    ///< faceted, bright highlights (diamonds)
+    Flat,  ///< matte
+    Metal, ///< strong specular and a sheen like a reflected environment
+    Wood,  ///< procedural grain over the main colour
+    Glow,  ///< emissive: glows in the dark
+    Unlit, ///< main colour only, no lighting
+    Gem,   ///< faceted, bright highlights (diamonds)
 };
 
 /// Surface settings shared by the renderers that use it; changes show on all of them.
 class Material {
 public:
-    explicit Material(std::string name = "Material", Shading s = Shading::Flat) : name(std::move(name)), shading(s) {}
+    explicit Material(std::string name = "Material", Shading s = Shading::Flat)
+        : name(std::move(name)), shading(s) {}
     std::string name;
     Shading shading;
     /// Main colour ("_Color").

@@ -154,7 +154,10 @@ private:
                     const Mat4& lightVP, float normalOffset, bool softShadows, const Vec4* clip = nullptr);
     /// Culls back faces for closed meshes whose winding is known, none otherwise.
     void setCulling(const GpuMesh& g, const Mat4& world);
-    bool onScreen(const View& view, const GpuMesh& g, const Mat4& world, const Vec4* clip) const;
+    /// Whether the mesh's bounds can show in the view (and inside `clip`); `pixels` gets their larger side
+    /// on the target.
+    bool onScreen(const View& view, const GpuMesh& g, const Mat4& world, const Vec4* clip,
+                  float* pixels = nullptr) const;
     /// The mesh program for a shading kind, shadow variant (0 none, 1 hard, 2 soft), number of lights
     /// (0..4), texture or none and normals turned toward the viewer or not, compiled on first use; nullptr
     /// (and the renderer stopped) if it doesn't compile.
@@ -192,6 +195,8 @@ private:
 
     static constexpr int kShadingKinds = 6;
     static constexpr int kMaxLights = 4;
+    /// Below this size on the target (its larger side, in pixels) a mesh's coarser version is drawn.
+    static constexpr float kLowDetailPixels = 200.0f;
     Program meshPrograms_[kShadingKinds][3][kMaxLights + 1][2][2];
     Program uiPrograms_[3];
     Program depthProgram_, brightProgram_, blurProgram_, compositeProgram_;

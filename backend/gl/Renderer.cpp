@@ -614,7 +614,8 @@ void GlRenderer::setLights(Program& p, std::uint32_t bit, int shadowLightIndex) 
     glUniform1f(p.loc("uEnvScale"), 0.3f + 0.7f * std::min(1.0f, directional));
 }
 
-bool GlRenderer::onScreen(const View& view, const GpuMesh& g, const Mat4& world, const Vec4* clip) const {
+bool GlRenderer::onScreen(const View& view, const GpuMesh& g, const Mat4& world, const Vec4* clip,
+                          float* pixels) const {
     Mat4 m = view.viewProj * world;
     int outside[6] = {0, 0, 0, 0, 0, 0};
     bool allInFront = true;
@@ -639,6 +640,10 @@ bool GlRenderer::onScreen(const View& view, const GpuMesh& g, const Mat4& world,
     }
     for (int n : outside)
         if (n == 8) return false;
+    if (pixels)
+        *pixels = allInFront ? std::max((mx.x - mn.x) * 0.5f * view.targetWidth,
+                                        (mx.y - mn.y) * 0.5f * view.targetHeight)
+                             : 1e30f; // reaching behind the camera: close up
     if (!clip || !allInFront) return true;
     // Against the mask's rectangle, in the target's pixels.
     float x0 = (mn.x * 0.5f + 0.5f) * view.targetWidth, x1 = (mx.x * 0.5f + 0.5f) * view.targetWidth;
@@ -662,10 +667,21 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
         return m->renderer->material ? *m->renderer->material : *defaultMaterial_;
     };
     std::vector<const MeshItem*> opaque, transparent;
+    // Items drawn with their mesh's coarser version; reserved up front so the pointers stay put.
+    std::vector<MeshItem> coarse;
+    coarse.reserve(items.size());
     for (const MeshItem* m : items) {
         // What can't show is not sent: software renderers pay for every vertex, seen or not.
         GpuMesh* g = gpuMesh(m->meshRef);
-        if (!g || !onScreen(view, *g, m->world, clip)) continue;
+        float pixels = 0;
+        if (!g || !onScreen(view, *g, m->world, clip, &pixels)) continue;
+        if (m->mesh->lowDetail && pixels < kLowDetailPixels && gpuMesh(m->mesh->lowDetail)) {
+            MeshItem c = *m;
+            c.mesh = m->mesh->lowDetail.get();
+            c.meshRef = m->mesh->lowDetail;
+            coarse.push_back(std::move(c));
+            m = &coarse.back();
+        }
         (isTransparent(materialOf(m)) ? transparent : opaque).push_back(m);
     }
     if (opaque.empty() && transparent.empty()) return;
