@@ -54,12 +54,11 @@ void scissorBox(const Vec4& clip, const View& view, int& x, int& y, int& w, int&
 
 } // namespace
 
-void GlRenderer::addBatch(GLuint texture, int mode, bool additive, bool depthTest, const Vec4* clip,
-                          const View& view, size_t firstIndex) {
+void GlRenderer::addBatch(GLuint texture, bool additive, bool depthTest, const Vec4* clip, const View& view,
+                          size_t firstIndex) {
     if (firstIndex >= uiIndices_.size()) return;
     UiBatch b{};
     b.texture = texture;
-    b.mode = mode;
     b.additive = additive;
     b.depthTest = depthTest;
     b.scissor = clip != nullptr;
@@ -69,8 +68,8 @@ void GlRenderer::addBatch(GLuint texture, int mode, bool additive, bool depthTes
     if (!uiBatches_.empty()) {
         UiBatch& last = uiBatches_.back();
         bool same =
-            last.texture == b.texture && last.mode == b.mode && last.additive == b.additive &&
-            last.depthTest == b.depthTest && last.scissor == b.scissor &&
+            last.texture == b.texture && last.additive == b.additive && last.depthTest == b.depthTest &&
+            last.scissor == b.scissor &&
             (!b.scissor || (last.sx == b.sx && last.sy == b.sy && last.sw == b.sw && last.sh == b.sh));
         if (same && last.first + last.count == b.first) {
             last.count += b.count;
@@ -80,9 +79,8 @@ void GlRenderer::addBatch(GLuint texture, int mode, bool additive, bool depthTes
     uiBatches_.push_back(b);
 }
 
-void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld,
-                          const std::vector<std::pair<GLuint, int>>& quadTextures, GLuint texture, int mode,
-                          const Vec4* clip, const View& view) {
+void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld, const std::vector<GLuint>& quadTextures,
+                          GLuint texture, const Vec4* clip, const View& view) {
     if (mesh.vertices.empty() || mesh.indices.empty()) return;
     auto base = static_cast<std::uint32_t>(uiVertices_.size());
     for (const UIVertex& v : mesh.vertices) {
@@ -91,10 +89,7 @@ void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld,
     }
     const auto nv = static_cast<std::uint32_t>(mesh.vertices.size());
     bool perQuad = !quadTextures.empty() && mesh.indices.size() == quadTextures.size() * 6;
-    if (!perQuad && !quadTextures.empty()) {
-        texture = quadTextures.front().first;
-        mode = quadTextures.front().second;
-    }
+    if (!perQuad && !quadTextures.empty()) texture = quadTextures.front();
     for (size_t i = 0; i < mesh.indices.size();) {
         size_t first = uiIndices_.size();
         size_t end = perQuad ? i + 6 : mesh.indices.size();
@@ -106,10 +101,9 @@ void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld,
         }
         i = end;
         if (perQuad) {
-            const auto& qt = quadTextures[(end / 6) - 1];
-            addBatch(qt.first, qt.second, false, false, clip, view, first);
+            addBatch(quadTextures[(end / 6) - 1], false, false, clip, view, first);
         } else {
-            addBatch(texture, mode, false, false, clip, view, first);
+            addBatch(texture, false, false, clip, view, first);
         }
     }
 }
@@ -120,10 +114,8 @@ void GlRenderer::flushUi(const View& view) {
         uiIndices_.clear();
         return;
     }
-    for (Program& p : uiPrograms_) {
-        p.use();
-        glUniformMatrix4fv(p.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
-    }
+    uiProgram_.use();
+    glUniformMatrix4fv(uiProgram_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
@@ -152,7 +144,6 @@ void GlRenderer::flushUi(const View& view) {
         else
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, b.texture);
-        uiPrograms_[std::clamp(b.mode, 0, 2)].use();
         glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(std::uint32_t)));
         ++stats_.drawCalls;
@@ -227,9 +218,8 @@ void GlRenderer::emitGraphic(Graphic& g, const View& view, Canvas& canvas, const
     Color col = g.drawColor();
     Mat4 toWorld = g.transform().localToWorldMatrix();
     UIMesh mesh;
-    std::vector<std::pair<GLuint, int>> quadTextures;
+    std::vector<GLuint> quadTextures;
     GLuint texture = whiteTex_;
-    int mode = 0;
 
     if (auto* img = dynamic_cast<Image*>(&g)) {
         const auto& sp = img->activeSprite();
@@ -317,19 +307,18 @@ void GlRenderer::emitGraphic(Graphic& g, const View& view, Canvas& canvas, const
                 sc.a *= q.color.a;
                 Vec2 d = text->shadowDistance + snap;
                 addQuad(mesh, q.min + d, q.max + d, q.uvMin, q.uvMax, sc, q.shear);
-                quadTextures.emplace_back(atlasTexture(q.page), 1);
+                quadTextures.push_back(atlasTexture(q.page));
             }
         }
         for (const TextQuad& q : laid.quads) {
             addQuad(mesh, q.min + snap, q.max + snap, q.uvMin, q.uvMax, q.color, q.shear);
-            quadTextures.emplace_back(atlasTexture(q.page), 1);
+            quadTextures.push_back(atlasTexture(q.page));
         }
-        mode = 1;
     } else {
         return;
     }
     if (g.meshEffect) g.meshEffect(mesh);
-    pushMesh(mesh, toWorld, quadTextures, texture, mode, clip, view);
+    pushMesh(mesh, toWorld, quadTextures, texture, clip, view);
 }
 
 void GlRenderer::emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest) {
@@ -371,7 +360,7 @@ void GlRenderer::emitParticles(ParticleSystem& ps, const View& view, const Vec4*
             uiVertices_.push_back({p[k].x, p[k].y, p[k].z, uv[k].x, uv[k].y, c.r, c.g, c.b, c.a});
         uiIndices_.insert(uiIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
     }
-    addBatch(whiteTex_, 2, true, depthTest, clip, view, first);
+    addBatch(softDotTex_, true, depthTest, clip, view, first);
 }
 
 void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest) {
@@ -405,7 +394,7 @@ void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip
             uiIndices_.insert(uiIndices_.end(), {k, k + 1, k + 3, k, k + 3, k + 2});
         }
     }
-    addBatch(whiteTex_, 0, additive, depthTest, clip, view, first);
+    addBatch(whiteTex_, additive, depthTest, clip, view, first);
 }
 
 void GlRenderer::drawScreenOverlay() {
@@ -427,7 +416,7 @@ void GlRenderer::drawScreenOverlay() {
         uiVertices_.push_back({x1, y1, 0, 1, 1, c.r, c.g, c.b, c.a});
         uiVertices_.push_back({x1, y0, 0, 1, 0, c.r, c.g, c.b, c.a});
         uiIndices_.insert(uiIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
-        addBatch(gpuTexture(it.texture), 0, false, false, nullptr, v, first);
+        addBatch(gpuTexture(it.texture), false, false, nullptr, v, first);
     }
     flushUi(v);
 }

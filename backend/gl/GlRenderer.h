@@ -27,10 +27,13 @@ struct Target {
     int width = 0, height = 0;
     GLenum format = 0;
     int samples = 0;
+    bool ownsDepth = false; ///< false when the depth buffer is another target's
     void release();
     /// (Re)makes the target at this size, format and sample count (0 or 1: a plain texture); false if the
     /// framebuffer is incomplete.
     bool ensure(int w, int h, GLenum internalFormat, bool withDepth, int samples = 0);
+    /// The same, plain, drawing into `other`'s depth buffer (same size) instead of one of its own.
+    bool ensureSharingDepth(int w, int h, GLenum internalFormat, const Target& other);
     /// Copies a multisampled target's colour into a plain one of the same size.
     void resolveInto(const Target& plain) const;
 };
@@ -89,10 +92,9 @@ struct GpuRenderTexture {
     Target target;
 };
 
-/// One UI draw call: a texture and mode over a range of the UI index buffer.
+/// One UI draw call: a texture over a range of the UI index buffer.
 struct UiBatch {
     GLuint texture;
-    int mode; // 0 colour texture, 1 glyph coverage, 2 soft particle
     bool additive;
     bool depthTest;
     bool scissor;
@@ -177,13 +179,12 @@ private:
     void emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest);
     void emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest);
     /// Appends a graphic's triangles (local units, placed by `toWorld`); `quadTextures` gives each quad its
-    /// own texture and mode when it still matches the quads, else `texture` and `mode` serve all.
-    void pushMesh(const UIMesh& mesh, const Mat4& toWorld,
-                  const std::vector<std::pair<GLuint, int>>& quadTextures, GLuint texture, int mode,
-                  const Vec4* clip, const View& view);
+    /// own texture when it still matches the quads, else `texture` serves all.
+    void pushMesh(const UIMesh& mesh, const Mat4& toWorld, const std::vector<GLuint>& quadTextures,
+                  GLuint texture, const Vec4* clip, const View& view);
     /// Draws the UI indices from `firstIndex` to the end with one state (merged into the last batch if
     /// equal).
-    void addBatch(GLuint texture, int mode, bool additive, bool depthTest, const Vec4* clip, const View& view,
+    void addBatch(GLuint texture, bool additive, bool depthTest, const Vec4* clip, const View& view,
                   size_t firstIndex);
     void flushUi(const View& view);
 
@@ -195,13 +196,16 @@ private:
 
     static constexpr int kShadingKinds = 6;
     static constexpr int kMaxLights = 4;
+    /// The shadow map's depth: it spans only the casters' depth range, so 16 bits are plenty.
+    static constexpr GLenum kShadowFormat = GL_DEPTH_COMPONENT16;
     /// Below this size on the target (its larger side, in pixels) a mesh's coarser version is drawn.
     static constexpr float kLowDetailPixels = 200.0f;
     Program meshPrograms_[kShadingKinds][3][kMaxLights + 1][2][2];
-    Program uiPrograms_[3];
+    Program uiProgram_;
     Program depthProgram_, brightProgram_, blurProgram_, compositeProgram_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     GLuint whiteTex_ = 0, dummyShadowTex_ = 0;
+    GLuint softDotTex_ = 0; ///< a white dot fading out to its edge, for particles
     /// The frame (what readPixels and the window see); with multisampling the drawing goes to screenMs_
     /// and is resolved into screen_ at the end of the frame, and HDR cameras draw into hdrMs_.
     Target screen_, screenMs_, hdr_, hdrMs_, bloomA_, bloomB_, shadow_;

@@ -61,7 +61,7 @@ GlRenderer::~GlRenderer() {
     bloomA_.release();
     bloomB_.release();
     shadow_.release();
-    GLuint texs[] = {whiteTex_, dummyShadowTex_};
+    GLuint texs[] = {whiteTex_, dummyShadowTex_, softDotTex_};
     glDeleteTextures(2, texs);
     GLuint vaos[] = {emptyVao_, uiVao_};
     glDeleteVertexArrays(2, vaos);
@@ -94,14 +94,10 @@ bool GlRenderer::initialise(std::string* error) {
     };
     for (auto& p : programs)
         if (!p.p->build(p.name, p.vs, p.fs)) return setError("a shader did not compile: " + p.p->error());
-    for (int mode = 0; mode < 3; ++mode) {
-        Program& p = uiPrograms_[mode];
-        if (!p.build("ui", shaders::uiVertex, shaders::uiFragment,
-                     "#define MODE " + std::to_string(mode) + "\n"))
-            return setError("a shader did not compile: " + p.error());
-        p.use();
-        glUniform1i(p.loc("uTexture"), 0);
-    }
+    if (!uiProgram_.build("ui", shaders::uiVertex, shaders::uiFragment))
+        return setError("a shader did not compile: " + uiProgram_.error());
+    uiProgram_.use();
+    glUniform1i(uiProgram_.loc("uTexture"), 0);
     // The other mesh variants are made on first use; this one shows at once whether they compile here.
     if (!buildMeshProgram(meshPrograms_[0][0][1][0][1], 0, 0, 1, false, true))
         return setError("a shader did not compile: " + meshPrograms_[0][0][1][0][1].error());
@@ -128,6 +124,22 @@ bool GlRenderer::initialise(std::string* error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Particles are soft round dots: white, with the coverage falling off as (1 - d)^2 from the middle.
+    constexpr int kDot = 64;
+    std::vector<std::uint8_t> dot(kDot * kDot * 4, 255);
+    for (int y = 0; y < kDot; ++y)
+        for (int x = 0; x < kDot; ++x) {
+            float dx = (x + 0.5f) / kDot * 2 - 1, dy = (y + 0.5f) / kDot * 2 - 1;
+            float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            dot[(y * kDot + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * a * 255));
+        }
+    glGenTextures(1, &softDotTex_);
+    glBindTexture(GL_TEXTURE_2D, softDotTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDot, kDot, 0, GL_RGBA, GL_UNSIGNED_BYTE, dot.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     const float far = 1.0f;
     glGenTextures(1, &dummyShadowTex_);
     glBindTexture(GL_TEXTURE_2D, dummyShadowTex_);
@@ -136,7 +148,7 @@ bool GlRenderer::initialise(std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    if (!shadow_.ensure(shadowSize_, shadowSize_, GL_DEPTH_COMPONENT24, false))
+    if (!shadow_.ensure(shadowSize_, shadowSize_, kShadowFormat, false))
         return setError("the shadow map framebuffer is incomplete");
     if (!fonts_.ok()) Log::error("Texts can't be drawn: " + fonts_.error());
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
@@ -356,8 +368,14 @@ void GlRenderer::renderCamera(Camera& cam) {
     const int samples = dest->samples;
     Target* draw = dest;
     if (hdr) {
-        bool ok = hdr_.ensure(dest->width, dest->height, GL_RGBA16F, samples <= 1) &&
-                  (samples <= 1 || hdrMs_.ensure(dest->width, dest->height, GL_RGBA16F, true, samples));
+        // A camera that clears to a colour covers the whole target, so its frame needs no alpha and fits
+        // the packed float format (half the memory); one drawn over earlier cameras keeps its coverage.
+        const GLenum format = cam.clear == CameraClear::Color ? GL_R11F_G11F_B10F : GL_RGBA16F;
+        // Without multisampling the HDR frame draws into its destination's depth buffer: the destination
+        // only gets the finished frame, which needs no depth test.
+        bool ok = samples <= 1 ? hdr_.ensureSharingDepth(dest->width, dest->height, format, *dest)
+                               : hdrMs_.ensure(dest->width, dest->height, format, true, samples) &&
+                                     hdr_.ensure(dest->width, dest->height, format, false);
         if (!ok) {
             fail("the HDR framebuffer is incomplete");
             return;
@@ -486,7 +504,7 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     normalOffset = (extent + 2 * margin) / shadowSize_ * 1.5f;
 
     if (shadow_.width != shadowSize_) shadowValid_ = false; // a new map holds nothing yet
-    if (!shadow_.ensure(shadowSize_, shadowSize_, GL_DEPTH_COMPONENT24, false)) {
+    if (!shadow_.ensure(shadowSize_, shadowSize_, kShadowFormat, false)) {
         fail("the shadow map framebuffer is incomplete");
         return false;
     }
@@ -786,9 +804,10 @@ void GlRenderer::drawFullscreen() {
 }
 
 void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
-    // Bloom at a quarter of the size, blurred once each way: few passes, since each pass costs a software
-    // renderer a full synchronisation of its threads.
-    int bw = std::max(1, hdr.width / 4), bh = std::max(1, hdr.height / 4);
+    // Bloom at an eighth of the size in two small passes (the bright parts, then one blur both ways) and
+    // added while tone mapping: few passes, since each one costs a software renderer a full
+    // synchronisation of its threads.
+    int bw = std::max(1, (hdr.width + 7) / 8), bh = std::max(1, (hdr.height + 7) / 8);
     const GLenum bloomFormat = GL_R11F_G11F_B10F;
     if (!bloomA_.ensure(bw, bh, bloomFormat, false) || !bloomB_.ensure(bw, bh, bloomFormat, false)) {
         fail("the bloom framebuffers are incomplete");
@@ -800,25 +819,22 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
     glDepthMask(GL_FALSE);
     glActiveTexture(GL_TEXTURE0);
 
-    // Bright pass: four bilinear taps average the 4 x 4 pixels under each bloom pixel.
+    // Bright pass: each bloom pixel averages the 8 x 8 pixels under it.
     glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
     glViewport(0, 0, bw, bh);
     brightProgram_.use();
     glUniform1i(brightProgram_.loc("uSource"), 0);
-    glUniform2f(brightProgram_.loc("uTexel"), 2.0f / hdr.width, 2.0f / hdr.height);
+    glUniform2f(brightProgram_.loc("uTexel"), 1.0f / hdr.width, 1.0f / hdr.height);
     glUniform1f(brightProgram_.loc("uThreshold"), 0.9f);
     glBindTexture(GL_TEXTURE_2D, hdr.color);
     drawFullscreen();
     blurProgram_.use();
     glUniform1i(blurProgram_.loc("uSource"), 0);
-    const float spread = 1.3f;
+    // About 5 source pixels a step, as wide a glow as the frame's size allows.
+    const float spread = 0.65f;
     glBindFramebuffer(GL_FRAMEBUFFER, bloomB_.fbo);
     glBindTexture(GL_TEXTURE_2D, bloomA_.color);
-    glUniform2f(blurProgram_.loc("uStep"), spread / bw, 0);
-    drawFullscreen();
-    glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
-    glBindTexture(GL_TEXTURE_2D, bloomB_.color);
-    glUniform2f(blurProgram_.loc("uStep"), 0, spread / bh);
+    glUniform2f(blurProgram_.loc("uStep"), spread / bw, spread / bh);
     drawFullscreen();
 
     glBindFramebuffer(GL_FRAMEBUFFER, dest.fbo);
@@ -834,7 +850,7 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
     glUniform1i(compositeProgram_.loc("uToneMap"), 1);
     glBindTexture(GL_TEXTURE_2D, hdr.color);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, bloomA_.color);
+    glBindTexture(GL_TEXTURE_2D, bloomB_.color);
     glActiveTexture(GL_TEXTURE0);
     drawFullscreen();
     glDisable(GL_BLEND);

@@ -14,9 +14,28 @@ void Target::release() {
         glDeleteRenderbuffers(1, &color);
     else if (color)
         glDeleteTextures(1, &color);
-    if (depth) glDeleteRenderbuffers(1, &depth);
+    if (depth && ownsDepth) glDeleteRenderbuffers(1, &depth);
     fbo = color = depth = 0;
+    ownsDepth = false;
     width = height = 0;
+}
+
+bool Target::ensureSharingDepth(int w, int h, GLenum internalFormat, const Target& other) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    if (!other.depth || other.samples > 1 || other.width != w || other.height != h)
+        return ensure(w, h, internalFormat, true);
+    if (fbo && w == width && h == height && format == internalFormat && depth == other.depth && !ownsDepth &&
+        samples == 0)
+        return true;
+    if (!ensure(w, h, internalFormat, false)) return false;
+    depth = other.depth;
+    ownsDepth = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
 }
 
 bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sampleCount) {
@@ -24,7 +43,7 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sam
     h = std::max(1, h);
     sampleCount = sampleCount > 1 ? sampleCount : 0;
     if (fbo && w == width && h == height && format == internalFormat && (depth != 0) == withDepth &&
-        samples == sampleCount)
+        (ownsDepth || !depth) && samples == sampleCount)
         return true;
     release();
     width = w;
@@ -43,6 +62,7 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sam
             glBindRenderbuffer(GL_RENDERBUFFER, depth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+            ownsDepth = true;
         }
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -51,9 +71,9 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sam
     glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
     bool isFloat = internalFormat == GL_RGBA16F || internalFormat == GL_R11F_G11F_B10F;
-    bool isDepth = internalFormat == GL_DEPTH_COMPONENT24;
+    bool isDepth = internalFormat == GL_DEPTH_COMPONENT24 || internalFormat == GL_DEPTH_COMPONENT16;
     if (isDepth) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     } else {
@@ -78,6 +98,7 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sam
             glBindRenderbuffer(GL_RENDERBUFFER, depth);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+            ownsDepth = true;
         }
     }
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -243,6 +264,9 @@ GLuint GlRenderer::atlasTexture(int page) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, p.width, p.height, 0, GL_RED, GL_UNSIGNED_BYTE, p.pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // Glyph coverage reads as white with the coverage for alpha, so text draws like any tinted image.
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

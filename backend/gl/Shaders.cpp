@@ -316,22 +316,15 @@ void main() {
 }
 )";
 
-// MODE is defined per program: 0 colour texture, 1 glyph coverage (red channel), 2 soft round particle.
+// Every canvas graphic is a tinted texture: images, glyphs (their atlas reads as white with coverage for
+// alpha) and particles (a soft dot texture).
 const char* const uiFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-#if MODE == 1
-    fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUV).r);
-#elif MODE == 2
-    float d = length(vUV * 2.0 - 1.0);
-    float a = clamp(1.0 - d, 0.0, 1.0);
-    fragColor = vec4(vColor.rgb, vColor.a * a * a);
-#else
     fragColor = texture(uTexture, vUV) * vColor;
-#endif
 }
 )";
 
@@ -348,21 +341,23 @@ uniform sampler2D uSource;
 uniform vec2 uTexel;
 uniform float uThreshold;
 out vec4 fragColor;
-void main() {
-    // Four taps: a box-filtered half-size copy of what is brighter than the threshold.
-    vec3 c = vec3(0.0);
-    c += texture(uSource, vUV + uTexel * vec2(-0.5, -0.5)).rgb;
-    c += texture(uSource, vUV + uTexel * vec2(0.5, -0.5)).rgb;
-    c += texture(uSource, vUV + uTexel * vec2(-0.5, 0.5)).rgb;
-    c += texture(uSource, vUV + uTexel * vec2(0.5, 0.5)).rgb;
-    c *= 0.25;
+// What of a colour is brighter than the threshold, with a soft knee.
+vec3 bright(vec3 c) {
     float l = max(c.r, max(c.g, c.b));
-    float knee = 0.25;
+    const float knee = 0.25;
     float soft = clamp(l - uThreshold + knee, 0.0, 2.0 * knee);
     soft = soft * soft / (4.0 * knee + 1e-4);
-    float w = max(soft, l - uThreshold) / max(l, 1e-4);
+    return c * (max(soft, l - uThreshold) / max(l, 1e-4));
+}
+void main() {
+    // Each pixel covers 8 x 8 source pixels: sixteen bilinear taps each average a 2 x 2 block, taken
+    // through the threshold one by one so that a light a few pixels wide still shines through.
+    vec3 c = vec3(0.0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            c += bright(texture(uSource, vUV + uTexel * vec2(float(x * 2 - 3), float(y * 2 - 3))).rgb);
     // Stored at a quarter so that glow up to four times white fits a normalised target.
-    fragColor = vec4(c * w * 0.25, 1.0);
+    fragColor = vec4(c * (0.25 / 16.0), 1.0);
 }
 )";
 
@@ -371,12 +366,16 @@ uniform sampler2D uSource;
 uniform vec2 uStep;
 out vec4 fragColor;
 void main() {
-    // Nine-tap Gaussian through five bilinear samples.
-    vec3 c = texture(uSource, vUV).rgb * 0.2270270270;
-    c += texture(uSource, vUV + uStep * 1.3846153846).rgb * 0.3162162162;
-    c += texture(uSource, vUV - uStep * 1.3846153846).rgb * 0.3162162162;
-    c += texture(uSource, vUV + uStep * 3.2307692308).rgb * 0.0702702703;
-    c += texture(uSource, vUV - uStep * 3.2307692308).rgb * 0.0702702703;
+    // A nine-tap Gaussian each way in one pass: five bilinear samples each way, 25 in all.
+    const float offsets[5] = float[5](-3.2307692308, -1.3846153846, 0.0, 1.3846153846, 3.2307692308);
+    const float weights[5] = float[5](0.0702702703, 0.3162162162, 0.2270270270, 0.3162162162, 0.0702702703);
+    vec3 c = vec3(0.0);
+    for (int y = 0; y < 5; ++y) {
+        vec3 row = vec3(0.0);
+        for (int x = 0; x < 5; ++x)
+            row += texture(uSource, vUV + uStep * vec2(offsets[x], offsets[y])).rgb * weights[x];
+        c += row * weights[y];
+    }
     fragColor = vec4(c, 1.0);
 }
 )";

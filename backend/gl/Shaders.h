@@ -41,8 +41,8 @@ extern const char* const meshFragment;
 /// Depth only, for the shadow map.
 extern const char* const depthVertex;
 extern const char* const depthFragment;
-/// Canvas graphics, glyphs, particles, trails and immediate-mode textures (variants: MODE 0 colour
-/// texture, 1 glyph coverage, 2 soft round particle).
+/// Canvas graphics, glyphs, particles, trails and immediate-mode textures: a texture tinted by the
+/// vertex colour.
 extern const char* const uiVertex;
 extern const char* const uiFragment;
 /// Full-screen passes: copy, bright pass, blur, tone mapping with bloom.

@@ -712,6 +712,49 @@ TEST(GlContexts, FailuresAreReportedNotCrashes) {
     EXPECT_EQ(device->readPixels(), nullptr);
 }
 
+TEST_F(GlFixture, SmallMeshesDrawTheirCoarserVersion) {
+    basicScene();
+    camera->allowHDR = false;
+    auto& obj = cube({1, 0, 0, 1}, Shading::Unlit);
+    obj.transform().setLocalScale(Vec3{1});
+    // The fine mesh a square, its coarse version the square's lower-left half: which one was drawn shows.
+    auto fine = quadMesh(1, 1);
+    fine->lowDetail = std::make_shared<Mesh>(*fine);
+    fine->lowDetail->indices = {0, 1, 3};
+    obj.getComponent<MeshFilter>()->mesh = fine;
+    auto red = [&](const Texture2D& px) {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                n += px.pixel(x, y).r > 0.5f && px.pixel(x, y).b < 0.3f;
+        return n;
+    };
+    struct Case {
+        float scale;
+        bool coarse;
+    };
+    // A unit square five units away covers about a fifth of the 128-pixel frame; forty times larger it
+    // reaches far past the frame's edges, over the 200 pixels below which the coarse mesh serves.
+    for (Case c : {Case{1, true}, Case{40, false}}) {
+        obj.transform().setLocalScale(Vec3{c.scale});
+        auto px = frame();
+        ASSERT_TRUE(px);
+        const bool upperRightRed = [&] {
+            // Just inside the square's upper-right corner (or the frame's, when the square covers it).
+            Vec4 p = camera->projectionMatrix() * camera->viewMatrix() * Vec4(0.4f, 0.4f, 0, 1);
+            int x = std::clamp(static_cast<int>((p.x / p.w * 0.5f + 0.5f) * kW), 0, kW - 1);
+            int y = std::clamp(static_cast<int>((p.y / p.w * 0.5f + 0.5f) * kH), 0, kH - 1);
+            Color col = px->pixel(x, y);
+            return col.r > 0.5f && col.b < 0.3f;
+        }();
+        EXPECT_EQ(upperRightRed, !c.coarse) << "scale " << c.scale;
+        if (c.coarse)
+            EXPECT_GT(red(*px), 100) << "the coarse half still shows";
+        else
+            EXPECT_EQ(red(*px), kW * kH) << "the fine square covers the frame";
+    }
+}
+
 TEST_F(GlFixture, MultisamplingSmoothsEdgesOnTheScreenAndInHdr) {
     basicScene();
     camera->background = {0, 0, 0, 1};
