@@ -3,7 +3,8 @@
 //    with the screen kept in a file, and watches the middle of the screen, where both programs centre
 //    their windows, until the first drawn pixels show;
 //  - the peak resident memory of each process (they run to their end: bare_window shows its one frame
-//    for 0.3 s, the game runs 30 frames);
+//    for 0.3 s, the game runs 30 frames); bare_window also runs with --shaded, drawing its frame with
+//    one shaded triangle, which is what starts a software renderer's shader compiler;
 //  - `torvane sim --render` (no window) from start to its first frame drawn and its exit, and its peak
 //    memory; the same without --render for reference.
 // Needs Xvfb; the figures go to bench/RESULTS.md.
@@ -235,6 +236,7 @@ void spread(benchmark::State& state, std::vector<double> times) {
 
 void BM_FirstFrameOnScreen(benchmark::State& state) {
     const bool game = state.range(0) == 1;
+    const bool shaded = state.range(0) == 2;
     Xvfb& x = Xvfb::get();
     if (!x.ok()) {
         state.SkipWithError(x.error().c_str());
@@ -242,8 +244,9 @@ void BM_FirstFrameOnScreen(benchmark::State& state) {
     }
     const fs::path data = scratch("window");
     const std::vector<std::string> argv =
-        game ? std::vector<std::string>{TORVANE_BIN, "--data-dir", data.string(), "--frames", "30"}
-             : std::vector<std::string>{BARE_WINDOW_BIN};
+        game     ? std::vector<std::string>{TORVANE_BIN, "--data-dir", data.string(), "--frames", "30"}
+        : shaded ? std::vector<std::string>{BARE_WINDOW_BIN, "--shaded"}
+                 : std::vector<std::string>{BARE_WINDOW_BIN};
     runOnScreen(argv); // warm the file cache, and let the game make its data folder
     double peak = 0;
     std::vector<double> times;
@@ -264,7 +267,7 @@ void BM_FirstFrameOnScreen(benchmark::State& state) {
     }
     spread(state, times);
     state.counters["peak_rss_mb"] = peak;
-    state.SetLabel(game ? "torvane" : "bare_window");
+    state.SetLabel(game ? "torvane" : shaded ? "bare_window --shaded" : "bare_window");
     std::error_code ec;
     fs::remove_all(data, ec);
 }
@@ -306,6 +309,7 @@ void BM_SimFirstFrame(benchmark::State& state) {
 
 BENCHMARK(BM_FirstFrameOnScreen)
     ->Arg(0)
+    ->Arg(2)
     ->Arg(1)
     ->Iterations(10)
     ->UseManualTime()

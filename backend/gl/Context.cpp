@@ -1,5 +1,6 @@
 // OpenGL contexts through SDL (window or hidden window) and through EGL without a surface.
 #include "backend/gl/Context.h"
+#include "backend/gl/Renderer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,10 @@ void requestCoreProfile() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // Frames are drawn into the renderer's own framebuffers and copied to the window, so the window's
+    // buffers need no depth or stencil.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
 class SdlContext : public Context {
@@ -242,6 +247,10 @@ std::unique_ptr<Context> createOffscreenContext(OffscreenMethod method, std::str
     if (auto c = createEgl(&eglError)) return c;
     setError(error, method == OffscreenMethod::Egl ? eglError : sdlError + "; " + eglError);
     return nullptr;
+}
+
+void requestWindowAttributes() {
+    requestCoreProfile();
 }
 
 std::unique_ptr<Context> createWindowContext(SDL_Window* window, std::string* error) {

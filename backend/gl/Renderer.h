@@ -17,6 +17,11 @@ namespace tv::gl {
 /// to an EGL surfaceless context. Returns nullptr with `*error` set when no OpenGL 3.3 context can be made.
 std::unique_ptr<tv::RenderDevice> createOffscreenRenderer(int width, int height, std::string* error);
 
+/// Sets SDL's OpenGL attributes for the window the renderer will draw into (a 3.3 core context, double
+/// buffered, no depth or stencil of its own); call before SDL_CreateWindow, which picks the window's
+/// pixel format from them.
+void requestWindowAttributes();
+
 /// A renderer that draws into `window` (created with SDL_WINDOW_OPENGL) and presents each frame with a
 /// buffer swap. The window must outlive the renderer. Returns nullptr with `*error` set on failure.
 std::unique_ptr<tv::RenderDevice> createWindowRenderer(SDL_Window* window, std::string* error);
