@@ -1,6 +1,6 @@
 // The carousels' part of the main scene: the main carousel as a strip at the bottom of the intro
 // screen, the designer's shape and colour carousels on the customise screen, the choice template
-// (a card with a turning preview and a caption), the colour swatch, and the background quad that
+// (a card with a rocking preview and a caption), the colour swatch, and the background quad that
 // fills the main camera's view with a day gradient or a single night colour.
 #include "scene/CarouselContent.h"
 
@@ -17,10 +17,10 @@
 #include "presentation/MyAnimations.h"
 #include "presentation/MyFloatingBackground.h"
 #include "presentation/MyGradientBackground.h"
+#include "presentation/MySway.h"
 #include "presentation/MyText.h"
 #include "scene/Materials.h"
 #include "scene/Models.h"
-#include "stage/MyBall.h"
 #include "stage/MyCube.h"
 
 namespace torvane {
@@ -80,8 +80,9 @@ std::shared_ptr<tv::Mesh> quadMesh() {
     return mesh;
 }
 
-/// The choice template: a translucent card that takes taps, the preview holder turning about y in
-/// front of it, and the caption under it. It stays inactive; the carousels instantiate it.
+/// The choice template: a translucent card that takes taps, the preview holder rocking about y in
+/// front of it (never so far that a flat preview shows its edge), and the caption under it. It stays
+/// inactive; the carousels instantiate it.
 tv::GameObject& makeChoiceTemplate(const SceneContext& ctx) {
     auto& choice = tv::GameObject::create("Choice");
     choice.setLayer(tv::layers::byName("UI"));
@@ -96,9 +97,9 @@ tv::GameObject& makeChoiceTemplate(const SceneContext& ctx) {
     container.transform().setParent(&choice.transform(), false);
     container.transform().setLocalPosition({0, 30, 40});
     container.transform().setLocalScale({kPreviewScale, kPreviewScale, kPreviewScale});
-    auto& turn = container.addComponent<MyBall>();
-    turn.mySpinZ = false;
-    turn.rpm = 12;
+    auto& sway = container.addComponent<MySway>();
+    sway.myAmplitude = 35;
+    sway.mySeconds = 5;
 
     auto& caption = uiObject("Caption", &choice, {0.5f, 0}, {164, 60}, {0, 34});
     auto& text = caption.addComponent<tv::Text>();

@@ -194,6 +194,28 @@ TEST_F(CarouselScene, ProStartsOnPageZeroWithTheFirstSpinnerAndReportsNothing) {
     EXPECT_FLOAT_EQ(main->myBallChoices[0]->myDistanceFromZero, 20 * 200.0f);
 }
 
+TEST_F(CarouselScene, PreviewsRockButAlwaysFaceTheViewer) {
+    load(torvane::Edition::Pro);
+    Camera* uiCamera = cube->myGameManager->myUI_Canvas->getComponent<Canvas>()->worldCamera.get();
+    ASSERT_NE(uiCamera, nullptr);
+    // Over two whole swings the preview turns well to both sides, but never near edge-on.
+    float least = 1, mostLeft = 0, mostRight = 0;
+    for (int i = 0; i < 600; ++i) {
+        frame();
+        GameObject* model = main->myBallChoices[0]->myBall.get();
+        ASSERT_NE(model, nullptr);
+        const Vec3 face = model->transform().rotation() * Vec3{0, 0, 1};
+        const Vec3 view = uiCamera->transform().rotation() * Vec3{0, 0, -1};
+        least = std::min(least, std::fabs(glm::dot(face, view)));
+        const float turn = glm::degrees(std::asin(std::clamp(glm::cross(view, face).y, -1.0f, 1.0f)));
+        mostLeft = std::min(mostLeft, turn);
+        mostRight = std::max(mostRight, turn);
+    }
+    EXPECT_GT(least, std::cos(glm::radians(40.0f)));
+    EXPECT_LT(mostLeft, -25);
+    EXPECT_GT(mostRight, 25);
+}
+
 TEST_F(CarouselScene, SlowDragByOnePageSelectsTheNextSpinnerDuringTheDrag) {
     load(torvane::Edition::Pro);
     dragBy(kCentre, -200, 100, 30); // 2 pixels a frame, then held until nearly still
