@@ -145,6 +145,7 @@ void buildMainScene(const SceneOptions& options) {
     mainCamera.transform().setLocalPosition({0, 0, kMainCameraDistance});
     auto& camera = mainCamera.addComponent<tv::Camera>();
     camera.fieldOfView = 60;
+    mainCamera.addComponent<UiCameraFit>().myFieldOfView = 60;
     camera.nearClip = 0.3f;
     camera.farClip = 100;
     camera.background = {0.1f, 0.16f, 0.3f, 1};
@@ -282,7 +283,7 @@ void buildMainScene(const SceneOptions& options) {
     manager.myTextYouDiedReason =
         &ui::text("myTextYouDiedReason", ctx.gameOver.top, {0.5f, 1}, {600, 50}, {0, -190}, 36, true, ctx);
     manager.myTextScoreGameOver =
-        &ui::text("myTextScoreGameOver", ctx.gameOver.left, {0, 0.5f}, {180, 300}, {100, 0}, 22, true, ctx);
+        &ui::text("myTextScoreGameOver", ctx.gameOver.left, {0, 0.5f}, {160, 300}, {78, 0}, 22, true, ctx);
     ui::button("Share", ctx.gameOver.right, {1, 0.5f}, {88, 88}, {-68, 70}, "SHARE", ButtonLook::Round,
                manager, "MyButtonAction_Share", ctx, Icon::Share);
     ui::button("Leaderboard", ctx.gameOver.right, {1, 0.5f}, {88, 88}, {-68, -70}, "SCORES",

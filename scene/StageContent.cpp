@@ -46,8 +46,8 @@ tv::GameObject& uiObject(const std::string& name, tv::GameObject* parent, tv::Ve
 
 tv::Text& uiText(const std::string& name, tv::GameObject* parent, tv::Vec2 anchor, tv::Vec2 size,
                  tv::Vec2 position, int fontSize, const SceneContext& ctx,
-                 tv::TextAnchor alignment = tv::TextAnchor::MiddleCenter) {
-    auto& g = uiObject(name, parent, anchor, size, position);
+                 tv::TextAnchor alignment = tv::TextAnchor::MiddleCenter, tv::Vec2 pivot = {0.5f, 0.5f}) {
+    auto& g = uiObject(name, parent, anchor, size, position, pivot);
     auto& text = g.addComponent<tv::Text>();
     text.fontSize = fontSize;
     text.font = ctx.fontBold ? ctx.fontBold : std::make_shared<tv::Font>(tv::Font{"DejaVu Sans", true});
@@ -97,12 +97,22 @@ void makeHud(MyCube& cube, SceneContext& ctx) {
     tv::GameObject* top = ctx.playing.top ? ctx.playing.top : (ctx.uiPlaying ? ctx.uiPlaying : ctx.canvas);
     if (!bottom || !top) return;
 
+    // As wide as the screen, so that the readouts keep to its edges.
     auto& hud = uiObject("Stage Readouts", bottom, {0.5f, 0}, {768, 250}, {0, 0}, {0.5f, 0});
+    auto* hudRect = hud.getComponent<tv::RectTransform>();
+    hudRect->anchorMin = {0, 0};
+    hudRect->anchorMax = {1, 0};
+    hudRect->sizeDelta = {0, 250};
     gauge::build(cube, hud, 62, ctx);
 
     cube.myText_RPM = &uiText("Text RPM", &hud, {0.5f, 0}, {700, 36}, {0, 40}, 20, ctx);
-    cube.myText_Spins = &uiText("Text Spins", &hud, {0, 0}, {240, 40}, {120, 112}, 26, ctx);
-    auto& time = uiText("Text Time", &hud, {1, 0}, {240, 40}, {-120, 112}, 26, ctx);
+    // The two readouts share the row above the gauge, each from its screen edge: beside the gauge a
+    // narrow screen has no room for "TIME LEFT 30s".
+    const float row = 62 + gauge::kHeight + 26, margin = 28;
+    cube.myText_Spins = &uiText("Text Spins", &hud, {0, 0}, {260, 40}, {margin, row}, 26, ctx,
+                                tv::TextAnchor::MiddleLeft, {0, 0.5f});
+    auto& time = uiText("Text Time", &hud, {1, 0}, {260, 40}, {-margin, row}, 26, ctx,
+                        tv::TextAnchor::MiddleRight, {1, 0.5f});
     cube.myText_Time = &time;
     cube.myTimeObject = &time.gameObject();
 

@@ -63,14 +63,15 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     panel.addComponent<tv::Image>().color = tv::Color{0.12f, 0.13f, 0.16f, 0.96f};
 
     auto& title = uiChild(panel, "LeaderboardTitle");
-    title.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {560, 90}, {0, -70});
+    // Top to bottom: the title, the list (room for every row at the larger score size) and the button.
+    title.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {560, 90}, {0, -36});
     auto& titleText = title.addComponent<tv::Text>();
     titleText.text = "LEADERBOARD";
     titleText.font = bold;
     titleText.fontSize = 52;
 
     auto& list = uiChild(panel, "LeaderboardScores");
-    list.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0.5f}, {520, 500}, {0, 10});
+    list.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {520, 470}, {0, -150});
     auto& listText = list.addComponent<tv::Text>();
     listText.font = font;
     listText.fontSize = 34;
@@ -78,7 +79,7 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     listText.lineSpacing = 1.2f;
 
     auto& close = uiChild(panel, "LeaderboardClose");
-    close.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0}, {260, 84}, {0, 80});
+    close.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0}, {260, 84}, {0, 40});
     auto& closeImage = close.addComponent<tv::Image>();
     closeImage.color = tv::Color{0.95f, 0.35f, 0.3f, 1};
     auto& closeLabel = uiChild(close, "LeaderboardCloseLabel");
