@@ -1,9 +1,10 @@
-// Escape: back to the intro, or quit from it.
+// Escape: closes the leaderboard, or goes back to the intro, or quits from it.
 #include "scene/AppKeys.h"
 
 #include "game/MyGameManager.h"
 #include "platform/input.h"
 #include "scene/Scenes.h"
+#include "services/MyLeaderboardOverlay.h"
 #include "stage/MyCube.h"
 
 namespace torvane {
@@ -23,6 +24,12 @@ void UiEscapeKey::awake() {
 
 void UiEscapeKey::update() {
     if (!tv::Input::keyDown("Escape")) return;
+    // The leaderboard lies over whatever screen opened it: Escape closes it first, as its button does.
+    if (auto* board = tv::scene::findObjectOfType<MyLeaderboardOverlay>(true);
+        board && board->gameObject().activeInHierarchy()) {
+        board->MyButtonAction_CloseLeaderboard();
+        return;
+    }
     MyGameManager* manager = MyGameManager::Instance();
     if (!manager) return;
     switch (manager->myGameStatus) {

@@ -1,14 +1,15 @@
-// Keys the desktop game answers beside the game's own: Escape goes back to the intro screen from any
-// other screen, and asks the app to quit on the intro.
+// Keys the desktop game answers beside the game's own: Escape closes the leaderboard, goes back to the
+// intro screen from any other screen, and asks the app to quit on the intro.
 #pragma once
 
 #include "platform/scene.h"
 
 namespace torvane {
 
-/// Reads Escape once per frame: on the intro it asks the app to quit; while the designer is open it
-/// cancels the design (the designer's own way back); on any other screen it goes home, as the Home
-/// buttons do. Does nothing while the game is still loading.
+/// Reads Escape once per frame: while the leaderboard is shown it closes it; otherwise on the intro it
+/// asks the app to quit; while the designer is open it cancels the design (the designer's own way
+/// back); on any other screen it goes home, as the Home buttons do. Does nothing while the game is
+/// still loading.
 class UiEscapeKey : public tv::Component {
 protected:
     void awake() override;
