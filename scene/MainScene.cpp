@@ -280,6 +280,12 @@ void buildMainScene(const SceneOptions& options) {
     manager.myUI_GameOver = &gameOver;
     manager.myTextYouDied =
         &ui::text("myTextYouDied", ctx.gameOver.top, {0.5f, 1}, {700, 90}, {0, -110}, 60, true, ctx);
+    tv::Text& endlessTitle =
+        ui::text("Endless Title", ctx.gameOver.top, {0.5f, 1}, {700, 90}, {0, -110}, 60, true, ctx);
+    endlessTitle.text = "GAME OVER";
+    auto& title = ctx.gameOver.top->addComponent<UiGameOverTitle>();
+    title.myChallengeTitle = &manager.myTextYouDied->gameObject();
+    title.myEndlessTitle = &endlessTitle.gameObject();
     manager.myTextYouDiedReason =
         &ui::text("myTextYouDiedReason", ctx.gameOver.top, {0.5f, 1}, {600, 50}, {0, -190}, 36, true, ctx);
     manager.myTextScoreGameOver =

@@ -11,6 +11,7 @@
 #include "platform/time.h"
 #include "presentation/MyAnimations.h"
 #include "scene/Scenes.h"
+#include "scene/UiComponents.h"
 
 namespace torvane {
 
@@ -75,6 +76,14 @@ nlohmann::json gameManager(MyGameManager& m) {
     for (const auto& [name, ref] : texts)
         t[name] = *ref ? nlohmann::json((*ref)->plainText()) : nlohmann::json();
     j["texts"] = t;
+    // The game-over headline that the screen shows by mode (the text of whichever title is switched on).
+    if (auto* title = tv::scene::findObjectOfType<UiGameOverTitle>(true)) {
+        std::string headline;
+        for (const auto* ref : {&title->myChallengeTitle, &title->myEndlessTitle})
+            if (*ref && (*ref)->activeSelf())
+                if (auto* text = (*ref)->getComponent<tv::Text>()) headline = text->plainText();
+        j["gameOverHeadline"] = headline;
+    }
 
     const std::pair<const char*, const tv::Ref<tv::GameObject>*> objects[] = {
         {"myUI_Canvas", &m.myUI_Canvas},

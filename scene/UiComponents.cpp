@@ -22,6 +22,14 @@ void UiMirrorOverrideSprite::lateUpdate() {
     if (image && mySource) image->overrideSprite = mySource->overrideSprite;
 }
 
+void UiGameOverTitle::lateUpdate() {
+    MyGameManager* manager = MyGameManager::Instance();
+    if (!manager) return;
+    const bool endless = manager->myGameMode == MyGameMode::Endless;
+    if (myChallengeTitle && myChallengeTitle->activeSelf() == endless) myChallengeTitle->setActive(!endless);
+    if (myEndlessTitle && myEndlessTitle->activeSelf() != endless) myEndlessTitle->setActive(endless);
+}
+
 float UiCameraFit::MyFieldOfViewFor(float fieldOfView, tv::Vec2 reference, int width, int height) {
     if (width <= 0 || height <= 0 || reference.x <= 0 || reference.y <= 0) return fieldOfView;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);

@@ -28,6 +28,18 @@ protected:
     void lateUpdate() override;
 };
 
+/// The game-over screen's headline by mode: a Challenge round's result ("NEW RECORD!" or "TIME'S
+/// UP!", which an Endless round leaves as it was) shows after a Challenge round only; after an Endless
+/// round `myEndlessTitle` shows in its place, so a record of an earlier round never reads as this one's.
+class UiGameOverTitle : public tv::Component {
+public:
+    tv::Ref<tv::GameObject> myChallengeTitle;
+    tv::Ref<tv::GameObject> myEndlessTitle;
+
+protected:
+    void lateUpdate() override;
+};
+
 /// Keeps the spinner in proportion with the user interface on screens narrower than the canvas's
 /// reference shape. The canvas scales by the mean of the screen's width and height, while a camera of
 /// fixed vertical view scales the spinner with the height alone, so on a tall phone the spinner would
