@@ -1,6 +1,8 @@
 // The desktop's leaderboard screen, built in code under the game's canvas.
 #include "services/MyLeaderboardOverlay.h"
 
+#include <algorithm>
+
 #include "platform/log.h"
 
 namespace {
@@ -90,6 +92,7 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     closeText.fontSize = 38;
 
     auto& overlay = root.addComponent<MyLeaderboardOverlay>();
+    overlay.myPanel = panel.getComponent<tv::RectTransform>();
     overlay.myText_Title = &titleText;
     overlay.myText_Scores = &listText;
     auto& button = close.addComponent<tv::Button>();
@@ -100,10 +103,24 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     return overlay;
 }
 
+void MyLeaderboardOverlay::MyFitWidth() {
+    tv::RectTransform* panel = myPanel.get();
+    tv::Canvas* canvas = panel ? panel->canvas() : nullptr;
+    if (!canvas) return;
+    const float width = std::min(kPanelWidth, canvas->size().x - 2 * kPanelMargin);
+    panel->sizeDelta.x = width;
+    // The title and the list keep their margins inside the panel.
+    for (const auto* text : {myText_Title.get(), myText_Scores.get()})
+        if (text)
+            if (auto* rect = text->gameObject().getComponent<tv::RectTransform>())
+                rect->sizeDelta.x = width - (text == myText_Title.get() ? 40 : 80);
+}
+
 void MyLeaderboardOverlay::MyOpen(const std::string& board) {
     myLeaderboard = board;
     gameObject().setActive(true);
     transform().setAsLastSibling();
+    MyFitWidth();
     if (myText_Scores) myText_Scores->text = "Loading...";
     tv::social::loadScores(
         board, [self = tv::Ref<MyLeaderboardOverlay>(this), board](std::vector<tv::social::Score> scores) {

@@ -23,6 +23,9 @@ public:
     tv::Ref<tv::Text> myText_Scores;
     /// The close button (object "LeaderboardClose").
     tv::Ref<tv::Button> myButton_Close;
+    /// The panel behind them; as wide as kPanelWidth, or the screen less a margin on narrower ones.
+    tv::Ref<tv::RectTransform> myPanel;
+    static constexpr float kPanelWidth = 600, kPanelMargin = 24;
 
     /// Shows the screen of `board`: the overlay in the scene (a scene may place one in advance, inactive),
     /// or one built under the front-most canvas. Logged and skipped when there is no canvas.
@@ -30,7 +33,9 @@ public:
     /// Builds an inactive overlay under `canvas` (its object is "LeaderboardOverlay").
     static MyLeaderboardOverlay& MyBuild(tv::Canvas& canvas);
 
-    /// Activates the overlay in front of its siblings and loads the entries of `board`.
+    /// Fits the panel, the title and the list to the width of the canvas.
+    void MyFitWidth();
+    /// Activates the overlay in front of its siblings, fits it and loads the entries of `board`.
     void MyOpen(const std::string& board);
     /// Lists the entries (best first, at most kMaxRows).
     void MyFill(const std::vector<tv::social::Score>& scores);

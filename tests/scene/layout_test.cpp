@@ -1,6 +1,6 @@
 // Layout of the main scene on screens of other shapes than the reference: the spinner keeps its size
 // beside the user interface, the play screen's readouts stay on the screen and clear of the gauge, and
-// the leaderboard's title, list and button do not overlap.
+// the leaderboard fits the screen and its title, list and button do not overlap.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,7 +82,7 @@ TEST_P(Layout, PlayReadoutsStayOnTheScreenAndClearOfTheGauge) {
     EXPECT_LT(spins.right, time.right); // spins on the left, the time on the right
 }
 
-TEST_P(Layout, LeaderboardTitleListAndButtonDoNotOverlap) {
+TEST_P(Layout, LeaderboardFitsAndItsPartsDoNotOverlap) {
     MyLeaderboardOverlay::MyShow("board");
     frames(2);
     auto* overlay = scene::findObjectOfType<MyLeaderboardOverlay>();
@@ -90,6 +90,14 @@ TEST_P(Layout, LeaderboardTitleListAndButtonDoNotOverlap) {
     const Box title = box(&overlay->myText_Title->gameObject());
     const Box list = box(&overlay->myText_Scores->gameObject());
     const Box close = box(&overlay->myButton_Close->gameObject());
+    // The panel leaves a margin on each side of the narrowest screens, and holds the title and list.
+    const Box panel = box(&overlay->myPanel->gameObject());
+    EXPECT_GT(panel.left, 0);
+    EXPECT_LT(panel.right, static_cast<float>(GetParam().first));
+    for (const Box& b : {title, list}) {
+        EXPECT_GE(b.left, panel.left);
+        EXPECT_LE(b.right, panel.right);
+    }
     EXPECT_GE(title.bottom, list.top);
     EXPECT_GE(list.bottom, close.top);
     // Ten rows at the score's size fit the list.
