@@ -23,6 +23,14 @@ constexpr float kCapGap = 0.01f;
 /// Longest edge of a traced outline: thin spokes and sharp points keep their shape.
 constexpr float kMaxOutlineEdge = 0.1f;
 constexpr int kOutlineSegments = 128;
+/// A coarse version keeps the fine outline's points only where leaving them out would move the outline
+/// by more than this (model units; a spinner is about 4.5 across, so under a pixel at 200 pixels) or
+/// make an edge longer than kCoarseMaxEdge.
+constexpr float kCoarseTolerance = 0.02f;
+constexpr float kCoarseMaxEdge = 3 * kMaxOutlineEdge;
+/// Fewest sides of a coarse turned part: the small parts of the big spinner (caps, weights, lights) show
+/// theirs, up to 200 pixels wide.
+constexpr int kCoarseTurnedSides = 16;
 /// Faces are shaded as very slightly domed (the normal tilts by this much per unit from the middle), so
 /// a flat face shows a gradient of light and reflection instead of one flat colour.
 constexpr float kFaceDome = 0.12f;
@@ -117,12 +125,120 @@ Rings traceRings(const sdf::Field& f, const std::vector<float>& levels, int segm
     return out;
 }
 
+/// Outlines of one field at several levels, sampled along the given directions (radians, in order).
+Rings traceAt(const sdf::Field& f, const std::vector<float>& levels, const std::vector<float>& angles,
+              float maxRadius) {
+    Rings out;
+    out.points.resize(levels.size());
+    for (float angle : angles)
+        for (size_t l = 0; l < levels.size(); ++l)
+            out.points[l].push_back(exitPoint(f, levels[l], {std::cos(angle), std::sin(angle)}, maxRadius));
+    return out;
+}
+
 /// The outward direction of the field's outline at p.
 Vec2 outward(const sdf::Field& f, Vec2 p) {
     constexpr float e = 1e-3f;
     const Vec2 g{f(p + Vec2{e, 0}) - f(p - Vec2{e, 0}), f(p + Vec2{0, e}) - f(p - Vec2{0, e})};
     const float len = glm::length(g);
     return len > 1e-9f ? g / len : (glm::length(p) > 0 ? glm::normalize(p) : Vec2{1, 0});
+}
+
+float distanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return glm::length(p - (a + ab * t));
+}
+
+/// The coarser version of traced outlines: their directions thinned out (the first always kept), each
+/// edge reaching as far as it can while every outline stays within kCoarseTolerance of the points left
+/// out and no edge is longer than kCoarseMaxEdge. Being a subset, the outlines keep their points on the
+/// shape, their order about the origin and their alignment across levels.
+Rings coarser(const Rings& fine) {
+    Rings out;
+    out.points.resize(fine.points.size());
+    const size_t n = fine.points.empty() ? 0 : fine.points[0].size();
+    // Whether one edge from direction `from` to `to` (n: the first again) can stand for those between.
+    auto fits = [&](size_t from, size_t to) {
+        for (const auto& ring : fine.points) {
+            const Vec2 a = ring[from], b = ring[to % n];
+            if (glm::length(b - a) > kCoarseMaxEdge) return false;
+            for (size_t i = from + 1; i < to; ++i)
+                if (distanceToSegment(ring[i], a, b) > kCoarseTolerance) return false;
+        }
+        return true;
+    };
+    for (size_t k = 0; k < n;) {
+        for (size_t l = 0; l < fine.points.size(); ++l)
+            out.points[l].push_back(fine.points[l][k]);
+        size_t next = k + 1;
+        while (next < n && fits(k, next + 1))
+            ++next;
+        k = next;
+    }
+    return out;
+}
+
+/// Makes `coarse` the low-detail version of `fine` where it saves triangles.
+void attachCoarse(tv::Mesh& fine, std::shared_ptr<tv::Mesh> coarse) {
+    if (coarse && coarse->indices.size() < fine.indices.size()) fine.lowDetail = std::move(coarse);
+}
+
+/// Sides of a turned part's coarse version: a third of the fine one's, a multiple of four (so that the
+/// bounds keep their extremes on the axes) and at least kCoarseTurnedSides.
+int coarseSides(int segments) {
+    return std::min(segments, std::max(kCoarseTurnedSides, segments / 12 * 4));
+}
+
+/// The surface of `lathe`; with `fans`, a band that starts or ends on the axis is one triangle per
+/// side instead of a quad with a degenerate half.
+std::shared_ptr<tv::Mesh> turned(const std::vector<ProfilePoint>& profile, int segments,
+                                 const std::string& name, bool fans) {
+    auto m = std::make_shared<tv::Mesh>();
+    m->name = name;
+    const auto rows = static_cast<std::uint32_t>(profile.size());
+    for (int s = 0; s < segments; ++s) {
+        const float a = 2 * sdf::kPi * static_cast<float>(s) / static_cast<float>(segments);
+        const float c = std::cos(a), si = std::sin(a);
+        for (const ProfilePoint& p : profile)
+            vertex(*m, {p.r * c, p.r * si, p.z}, {p.nr * c, p.nr * si, p.nz});
+    }
+    const auto segs = static_cast<std::uint32_t>(segments);
+    for (std::uint32_t s = 0; s < segs; ++s) {
+        const std::uint32_t t = (s + 1) % segs;
+        for (std::uint32_t j = 0; j + 1 < rows; ++j) {
+            const ProfilePoint &p = profile[j], &q = profile[j + 1];
+            if (p.r == q.r && p.z == q.z) continue; // a crease: the normal changes, the surface doesn't
+            const std::uint32_t a = s * rows + j, b = t * rows + j, c = t * rows + j + 1,
+                                d = s * rows + j + 1;
+            if (fans && p.r == 0)
+                triangle(*m, a, c, d);
+            else if (fans && q.r == 0)
+                triangle(*m, a, b, c);
+            else
+                quad(*m, a, b, c, d);
+        }
+    }
+    return m;
+}
+
+/// A turned part with its coarse version made from `coarseProfile` with `coarseSegments` sides.
+std::shared_ptr<tv::Mesh> turnedPart(const std::vector<ProfilePoint>& profile, int segments,
+                                     const std::vector<ProfilePoint>& coarseProfile, int coarseSegments,
+                                     const std::string& name) {
+    auto m = turned(profile, segments, name, false);
+    attachCoarse(*m, turned(coarseProfile, coarseSegments, name, true));
+    return m;
+}
+
+/// `top` followed by its mirror image below z = 0, bottom to axis: the profile of a part symmetric
+/// front to back.
+std::vector<ProfilePoint> mirrored(const std::vector<ProfilePoint>& top) {
+    std::vector<ProfilePoint> profile = top;
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        profile.push_back({it->r, -it->z, it->nr, -it->nz});
+    return profile;
 }
 
 // --- the shapes -------------------------------------------------------------------------------------
@@ -225,29 +341,27 @@ tv::GameObject& part(const std::string& name, tv::Transform* parent, std::shared
     return g;
 }
 
-/// A thumb cap: a low dome with a ring groove, its rim rounded.
+/// A thumb cap: a low dome with a ring groove, its rim rounded. The coarse version turns the rounding
+/// of the bottom's edge, which faces the body and never shows, into a crease.
 std::shared_ptr<tv::Mesh> thumbCap() {
     const float r = kCapRadius, h = kCapThickness / 2;
-    return lathe(
-        {
-            {0, h + 0.03f, 0, 1},
-            {0.28f, h + 0.02f, 0.08f, 1},
-            {0.3f, h + 0.005f, 0.5f, 1},
-            {0.34f, h + 0.005f, -0.5f, 1},
-            {0.36f, h + 0.015f, 0.1f, 1},
-            {r - 0.05f, h, 0.3f, 1},
-            {r, h - 0.05f, 1, 0.3f},
-            {r, -h, 1, 0},
-            {r - 0.03f, -h, 0, -1},
-            {0, -h, 0, -1},
-        },
-        32, "Thumb Cap");
+    std::vector<ProfilePoint> profile = {
+        {0, h + 0.03f, 0, 1},         {0.28f, h + 0.02f, 0.08f, 1},
+        {0.3f, h + 0.005f, 0.5f, 1},  {0.34f, h + 0.005f, -0.5f, 1},
+        {0.36f, h + 0.015f, 0.1f, 1}, {r - 0.05f, h, 0.3f, 1},
+        {r, h - 0.05f, 1, 0.3f},      {r, -h, 1, 0},
+        {r - 0.03f, -h, 0, -1},       {0, -h, 0, -1},
+    };
+    std::vector<ProfilePoint> coarse = profile;
+    coarse[coarse.size() - 2] = {r, -h, 0, -1};
+    return turnedPart(profile, 32, coarse, kCoarseTurnedSides, "Thumb Cap");
 }
 
-/// A weight: a bevelled disc with a ring groove, like a bearing seen from the front.
+/// A weight: a bevelled disc with a ring groove, like a bearing seen from the front. The coarse version
+/// shows the groove by its normals alone.
 std::shared_ptr<tv::Mesh> weightDisc(float radius, float thickness) {
     const float h = thickness / 2, b = std::min(0.06f, radius * 0.2f), g = radius * 0.62f;
-    std::vector<ProfilePoint> top = {
+    const std::vector<ProfilePoint> fine = {
         {0, h, 0, 1},
         {g - 0.03f, h, 0, 1},
         {g - 0.03f, h, -0.6f, 1},
@@ -257,10 +371,18 @@ std::shared_ptr<tv::Mesh> weightDisc(float radius, float thickness) {
         {radius - b, h, 0.2f, 1},
         {radius, h - b, 1, 0.25f},
     };
-    std::vector<ProfilePoint> profile = top;
-    for (auto it = top.rbegin(); it != top.rend(); ++it)
-        profile.push_back({it->r, -it->z, it->nr, -it->nz});
-    return lathe(profile, 32, "Weight");
+    const std::vector<ProfilePoint> coarse = {
+        {0, h, 0, 1},         {g - 0.03f, h, 0, 1},     {g - 0.03f, h, -0.6f, 1},  {g + 0.03f, h, 0.6f, 1},
+        {g + 0.03f, h, 0, 1}, {radius - b, h, 0.2f, 1}, {radius, h - b, 1, 0.25f},
+    };
+    return turnedPart(mirrored(fine), 32, mirrored(coarse), kCoarseTurnedSides, "Weight");
+}
+
+/// Appends `other` transformed by `m` to `mesh`, and to `mesh`'s coarse version (if it has one) the
+/// coarse version of `other`, or `other` itself where it has none.
+void appendWithDetail(tv::Mesh& mesh, const tv::Mesh& other, const tv::Mat4& m) {
+    mesh.append(other, m);
+    if (mesh.lowDetail) mesh.lowDetail->append(other.lowDetail ? *other.lowDetail : other, m);
 }
 
 tv::GameObject& weightPart(const std::string& name, tv::Transform* parent, const ShapeLook& look,
@@ -270,10 +392,12 @@ tv::GameObject& weightPart(const std::string& name, tv::Transform* parent, const
                          : weightDisc(look.weightRadius, kWeightThickness);
     auto mesh = std::make_shared<tv::Mesh>();
     mesh->name = "Weight";
+    mesh->lowDetail = std::make_shared<tv::Mesh>();
+    mesh->lowDetail->name = mesh->name;
     for (size_t k = first; k < look.weights.size(); k += stride) {
         tv::Mat4 at(1);
         at[3] = tv::Vec4(look.weights[k], 0, 1);
-        mesh->append(*one, at);
+        appendWithDetail(*mesh, *one, at);
     }
     return part(name, parent, mesh, material, {0, 0, 0});
 }
@@ -327,19 +451,23 @@ std::vector<Vec2> trace(const sdf::Field& field, float level, int segments, floa
     return traceRings(field, {level}, segments, maxRadius).points[0];
 }
 
-std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, float bevel, int segments,
-                                  const std::string& name) {
+namespace {
+
+/// The prism of `extrude` over outlines already traced at levels 0 (the wall) and -`bevel` (where the
+/// bevel meets the face; the same outline without a bevel). Without `bevelledBack` the back's rim is
+/// square.
+std::shared_ptr<tv::Mesh> extrusion(const sdf::Field& field, const Rings& rings, float thickness, float bevel,
+                                    const std::string& name, bool bevelledBack = true) {
     auto m = std::make_shared<tv::Mesh>();
     m->name = name;
-    const float h = thickness / 2;
-    bevel = std::clamp(bevel, 0.0f, h * 0.8f);
-    const Rings rings = traceRings(field, {0, -bevel}, segments, 3.5f);
     const auto& outer = rings.points[0];
-    const auto& inner = bevel > 0 ? rings.points[1] : rings.points[0];
+    const float h = thickness / 2;
     const size_t n = outer.size();
     const float zb = h - bevel;
 
     for (float side : {1.0f, -1.0f}) {
+        const bool bevelled = bevel > 0 && (side > 0 || bevelledBack);
+        const auto& inner = bevelled ? rings.points[1] : rings.points[0];
         const Vec3 up{0, 0, side};
         // The face: a fan from the centre over the inner outline.
         const std::uint32_t centre = vertex(*m, {0, 0, side * h}, up);
@@ -351,7 +479,7 @@ std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, floa
                        b = face + static_cast<std::uint32_t>((i + 1) % n);
             side > 0 ? triangle(*m, centre, a, b) : triangle(*m, centre, b, a);
         }
-        if (bevel <= 0) continue;
+        if (!bevelled) continue;
         // The bevel: from the face's edge out and down to the wall, the normals turning outward.
         const auto top = static_cast<std::uint32_t>(m->positions.size());
         for (const Vec2& p : inner)
@@ -365,11 +493,12 @@ std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, floa
                      : quad(*m, top + k, top + j, low + j, low + k);
         }
     }
+    const float back = bevelledBack ? -zb : -h;
     // The wall.
     const auto wall = static_cast<std::uint32_t>(m->positions.size());
     for (const Vec2& p : outer) {
         const Vec3 nrm(outward(field, p), 0);
-        vertex(*m, {p, -zb}, nrm);
+        vertex(*m, {p, back}, nrm);
         vertex(*m, {p, zb}, nrm);
     }
     for (size_t i = 0; i < n; ++i) {
@@ -380,14 +509,12 @@ std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, floa
     return m;
 }
 
-std::shared_ptr<tv::Mesh> outlineBand(const sdf::Field& field, float width, float thickness, int segments,
-                                      const std::string& name) {
+/// The band of `outlineBand` over outlines already traced, point for point along the same directions.
+std::shared_ptr<tv::Mesh> band(const sdf::Field& field, const std::vector<Vec2>& outer,
+                               const std::vector<Vec2>& inner, float thickness, const std::string& name) {
     auto m = std::make_shared<tv::Mesh>();
     m->name = name;
     const float h = thickness / 2;
-    const Rings rings = traceRings(field, {0, -width}, segments, 3.5f);
-    const auto& outer = rings.points[0];
-    const auto& inner = rings.points[1];
     const size_t n = outer.size();
     for (float side : {1.0f, -1.0f}) {
         const auto base = static_cast<std::uint32_t>(m->positions.size());
@@ -418,49 +545,59 @@ std::shared_ptr<tv::Mesh> outlineBand(const sdf::Field& field, float width, floa
     return m;
 }
 
+} // namespace
+
+std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, float bevel, int segments,
+                                  const std::string& name) {
+    const float h = thickness / 2;
+    bevel = std::clamp(bevel, 0.0f, h * 0.8f);
+    const Rings rings = traceRings(field, {0, -bevel}, segments, 3.5f);
+    auto m = extrusion(field, rings, thickness, bevel, name);
+    attachCoarse(*m, extrusion(field, coarser(rings), thickness, bevel, name));
+    return m;
+}
+
+std::shared_ptr<tv::Mesh> outlineBand(const sdf::Field& field, float width, float thickness, int segments,
+                                      const std::string& name) {
+    const Rings rings = traceRings(field, {0, -width}, segments, 3.5f);
+    auto m = band(field, rings.points[0], rings.points[1], thickness, name);
+    const Rings coarse = coarser(rings);
+    attachCoarse(*m, band(field, coarse.points[0], coarse.points[1], thickness, name));
+    return m;
+}
+
 std::shared_ptr<tv::Mesh> lathe(const std::vector<ProfilePoint>& profile, int segments,
                                 const std::string& name) {
-    auto m = std::make_shared<tv::Mesh>();
-    m->name = name;
-    const auto rows = static_cast<std::uint32_t>(profile.size());
-    for (int s = 0; s < segments; ++s) {
-        const float a = 2 * sdf::kPi * static_cast<float>(s) / static_cast<float>(segments);
-        const float c = std::cos(a), si = std::sin(a);
-        for (const ProfilePoint& p : profile)
-            vertex(*m, {p.r * c, p.r * si, p.z}, {p.nr * c, p.nr * si, p.nz});
-    }
-    const auto segs = static_cast<std::uint32_t>(segments);
-    for (std::uint32_t s = 0; s < segs; ++s) {
-        const std::uint32_t t = (s + 1) % segs;
-        for (std::uint32_t j = 0; j + 1 < rows; ++j) {
-            const ProfilePoint &p = profile[j], &q = profile[j + 1];
-            if (p.r == q.r && p.z == q.z) continue; // a crease: the normal changes, the surface doesn't
-            quad(*m, s * rows + j, t * rows + j, t * rows + j + 1, s * rows + j + 1);
-        }
-    }
-    return m;
+    return turned(profile, segments, name, false);
 }
 
 std::shared_ptr<tv::Mesh> disc(float radius, float thickness, int segments, float bevel) {
     const float h = thickness / 2, b = std::clamp(bevel, 0.0f, std::min(radius, h) * 0.8f);
-    std::vector<ProfilePoint> p = {{0, h, 0, 1}, {radius - b, h, 0, 1}};
-    if (b > 0) p.push_back({radius - b, h, 0.2f, 1});
-    p.push_back({radius, h - b, 1, b > 0 ? 0.25f : 0});
-    p.push_back({radius, h - b, 1, 0});
-    p.push_back({radius, -(h - b), 1, 0});
-    p.push_back({radius, -(h - b), 1, b > 0 ? -0.25f : 0});
-    if (b > 0) p.push_back({radius - b, -h, 0.2f, -1});
-    p.push_back({radius - b, -h, 0, -1});
-    p.push_back({0, -h, 0, -1});
-    auto m = lathe(p, segments, "Disc");
-    return m;
+    auto profile = [&](bool squareBack) {
+        std::vector<ProfilePoint> p = {{0, h, 0, 1}, {radius - b, h, 0, 1}};
+        if (b > 0) p.push_back({radius - b, h, 0.2f, 1});
+        p.push_back({radius, h - b, 1, b > 0 ? 0.25f : 0});
+        p.push_back({radius, h - b, 1, 0});
+        if (squareBack) {
+            p.push_back({radius, -h, 1, 0});
+            p.push_back({radius, -h, 0, -1});
+        } else {
+            p.push_back({radius, -(h - b), 1, 0});
+            p.push_back({radius, -(h - b), 1, b > 0 ? -0.25f : 0});
+            if (b > 0) p.push_back({radius - b, -h, 0.2f, -1});
+            p.push_back({radius - b, -h, 0, -1});
+        }
+        p.push_back({0, -h, 0, -1});
+        return p;
+    };
+    return turnedPart(profile(false), segments, profile(true), coarseSides(segments), "Disc");
 }
 
 std::shared_ptr<tv::Mesh> ring(float inner, float outer, float thickness, int segments, float bevel) {
     const float h = thickness / 2;
     const float b = std::clamp(bevel, 0.0f, std::min((outer - inner) / 2, h) * 0.8f);
     const float tilt = b > 0 ? 0.25f : 0;
-    const std::vector<ProfilePoint> p = {
+    const std::vector<ProfilePoint> fine = {
         {inner + b, h, 0, 1},        {outer - b, h, 0, 1},       {outer - b, h, tilt, 1},
         {outer, h - b, 1, tilt},     {outer, h - b, 1, 0},       {outer, -(h - b), 1, 0},
         {outer, -(h - b), 1, -tilt}, {outer - b, -h, tilt, -1},  {outer - b, -h, 0, -1},
@@ -468,24 +605,42 @@ std::shared_ptr<tv::Mesh> ring(float inner, float outer, float thickness, int se
         {inner, -(h - b), -1, 0},    {inner, h - b, -1, 0},      {inner, h - b, -1, tilt},
         {inner + b, h, -tilt, 1},    {inner + b, h, 0, 1},
     };
-    auto m = lathe(p, segments, "Ring");
-    return m;
+    const std::vector<ProfilePoint> squareBack = {
+        {inner + b, h, 0, 1}, {outer - b, h, 0, 1},  {outer - b, h, tilt, 1},  {outer, h - b, 1, tilt},
+        {outer, h - b, 1, 0}, {outer, -h, 1, 0},     {outer, -h, 0, -1},       {inner, -h, 0, -1},
+        {inner, -h, -1, 0},   {inner, h - b, -1, 0}, {inner, h - b, -1, tilt}, {inner + b, h, -tilt, 1},
+        {inner + b, h, 0, 1},
+    };
+    return turnedPart(fine, segments, squareBack, coarseSides(segments), "Ring");
 }
 
 std::shared_ptr<tv::Mesh> gear(int teeth, float pitchRadius, float thickness, const std::string& name) {
     const float module = 2 * pitchRadius / static_cast<float>(teeth);
     const float tip = pitchRadius + module, root = pitchRadius - 1.25f * module;
     const float n = static_cast<float>(teeth);
+    // Across a tooth and its gap (0 to 1 from the tooth's middle to the gap's): the top's share, then
+    // the flank's.
+    constexpr float kTop = 0.22f, kFlank = 0.38f;
     sdf::Field field = [=](Vec2 p) {
         const float a = std::atan2(p.y, p.x);
         float t = a * n / (2 * sdf::kPi);
         t -= std::floor(t);
         const float u = 2 * std::min(t, 1 - t); // 0 at a tooth's middle, 1 in the middle of a gap
         // Narrow tops and a wide gap at the root leave room for the straight flanks to roll past.
-        const float r = tip - (tip - root) * std::clamp((u - 0.22f) / 0.38f, 0.0f, 1.0f);
+        const float r = tip - (tip - root) * std::clamp((u - kTop) / kFlank, 0.0f, 1.0f);
         return glm::length(p) - r;
     };
-    return extrude(field, thickness, 0.025f, teeth * 8, name);
+    const float bevel = std::min(0.025f, thickness * 0.4f);
+    const std::vector<float> levels = {0, -bevel};
+    auto m = extrusion(field, traceRings(field, levels, teeth * 8, 3.5f), thickness, bevel, name);
+    // Every level's outline has its corners where a tooth's top and its gap's root end, and runs nearly
+    // straight between them: the coarse gear is traced at those corners only, its back rim square.
+    std::vector<float> corners;
+    for (int k = 0; k < teeth; ++k)
+        for (float t : {kTop / 2, (kTop + kFlank) / 2, 1 - (kTop + kFlank) / 2, 1 - kTop / 2})
+            corners.push_back((static_cast<float>(k) + t) * 2 * sdf::kPi / n);
+    attachCoarse(*m, extrusion(field, traceAt(field, levels, corners, 3.5f), thickness, bevel, name, false));
+    return m;
 }
 
 std::shared_ptr<tv::Mesh> gem(float radius, float height, int facets) {
@@ -642,7 +797,7 @@ tv::GameObject& buildSpinnerModel(const std::string& shape, tv::Transform* paren
                                 sdf::box(p, {0, 0}, {0.07f, 0.5f}, 0.04f));
             },
             0.06f, 0, 64, "Plus");
-        mesh->append(*plus, tv::Mat4(1));
+        appendWithDetail(*mesh, *plus, tv::Mat4(1));
         // Not a part of the rig: an empty slot's description names colours, and the outline must stay faint.
         part("Outline", t, mesh, materials.emptySlot, {0, 0, 0});
         return model;

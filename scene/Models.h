@@ -19,10 +19,12 @@ namespace torvane::models {
 std::vector<tv::Vec2> trace(const sdf::Field& field, float level, int segments, float maxRadius = 3.5f);
 
 /// A prism of `thickness` along z (centred on z = 0) over the region `field` < 0, its rims bevelled by
-/// `bevel` and smooth-shaded; the front face towards +z.
+/// `bevel` and smooth-shaded; the front face towards +z. Its `lowDetail` is the same prism over a
+/// coarser outline.
 std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, float bevel, int segments,
                                   const std::string& name);
-/// A thin band along the outline of `field` < 0, `width` wide inward (an outline drawing in 3D).
+/// A thin band along the outline of `field` < 0, `width` wide inward (an outline drawing in 3D), with a
+/// coarser `lowDetail`.
 std::shared_ptr<tv::Mesh> outlineBand(const sdf::Field& field, float width, float thickness, int segments,
                                       const std::string& name);
 
@@ -31,15 +33,18 @@ struct ProfilePoint {
     float r, z;
     float nr, nz;
 };
-/// The surface of revolution of `profile` about z; consecutive points make one band each.
+/// The surface of revolution of `profile` about z; consecutive points make one band each. No
+/// `lowDetail`: callers know what a coarser profile may leave out.
 std::shared_ptr<tv::Mesh> lathe(const std::vector<ProfilePoint>& profile, int segments,
                                 const std::string& name);
-/// A flat-faced cylinder of `radius` and `thickness` along z, its rims bevelled.
+/// A flat-faced cylinder of `radius` and `thickness` along z, its rims bevelled. Its `lowDetail` has a
+/// third of the sides (at least 16) and a square back rim.
 std::shared_ptr<tv::Mesh> disc(float radius, float thickness, int segments = 48, float bevel = 0);
-/// A flat annulus of `thickness` along z, its rims bevelled.
+/// A flat annulus of `thickness` along z, its rims bevelled. Its `lowDetail` has a third of the sides
+/// (at least 16) and square back rims.
 std::shared_ptr<tv::Mesh> ring(float inner, float outer, float thickness, int segments = 64, float bevel = 0);
 /// A toothed wheel: `teeth` teeth on a pitch circle of `pitchRadius`, tooth height 2.25 modules, one
-/// tooth centred on +x; `thickness` along z.
+/// tooth centred on +x; `thickness` along z. Its `lowDetail` keeps every tooth.
 std::shared_ptr<tv::Mesh> gear(int teeth, float pitchRadius, float thickness, const std::string& name);
 /// A brilliant-cut gem along +y: a crown with its table above a girdle of `facets` corners, a pointed
 /// pavilion below; flat-shaded facets.

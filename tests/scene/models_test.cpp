@@ -1,9 +1,11 @@
 // The spinner models: each shape carries the rig parts it has, its outline can be drawn as a fan from
-// the middle, the silhouettes differ, and the gears of the Gear model mesh while it spins.
+// the middle, the silhouettes differ, the gears of the Gear model mesh while it spins, and the coarse
+// versions drawn at small sizes keep each part's shape with a fraction of its triangles.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "scene/Models.h"
 #include "stage/StageFixture.h"
@@ -30,13 +32,19 @@ std::map<std::string, tv::GameObject*> models(MyCube& cube) {
             {"LED", cube.mySpinner_LED.get()}};
 }
 
+/// The mesh a part draws: its fine one, or with `coarse` its coarse version where it has one.
+const tv::Mesh& meshOf(const tv::GameObject& part, bool coarse) {
+    const auto& mesh = part.getComponent<tv::MeshFilter>()->mesh;
+    return coarse && mesh->lowDetail ? *mesh->lowDetail : *mesh;
+}
+
 /// Points of a part's mesh in the model's space.
-std::vector<tv::Vec3> pointsInModel(const tv::GameObject& part, const tv::GameObject& model) {
+std::vector<tv::Vec3> pointsInModel(const tv::GameObject& part, const tv::GameObject& model, bool coarse) {
     std::vector<tv::Vec3> out;
     const auto* filter = part.getComponent<tv::MeshFilter>();
     if (!filter || !filter->mesh) return out;
     const tv::Mat4 m = model.transform().worldToLocalMatrix() * part.transform().localToWorldMatrix();
-    for (const tv::Vec3& p : filter->mesh->positions)
+    for (const tv::Vec3& p : meshOf(part, coarse).positions)
         out.push_back(tv::Vec3(m * tv::Vec4(p, 1)));
     return out;
 }
@@ -47,16 +55,14 @@ void collectParts(const tv::GameObject& g, std::vector<const tv::GameObject*>& o
         collectParts(c->gameObject(), out);
 }
 
-/// Which cells of a grid over the model's front view the model's triangles cover.
-std::vector<bool> footprint(const tv::GameObject& model) {
-    constexpr int n = 72;
+/// Which cells of an n x n grid over the model's front view the triangles of its `parts` cover.
+std::vector<bool> footprint(const tv::GameObject& model, const std::vector<const tv::GameObject*>& parts,
+                            bool coarse, int n) {
     constexpr float extent = 2.6f;
     std::vector<bool> cells(n * n, false);
-    std::vector<const tv::GameObject*> parts;
-    collectParts(model, parts);
     for (const tv::GameObject* part : parts) {
-        const auto points = pointsInModel(*part, model);
-        const auto& indices = part->getComponent<tv::MeshFilter>()->mesh->indices;
+        const auto points = pointsInModel(*part, model, coarse);
+        const auto& indices = meshOf(*part, coarse).indices;
         for (size_t t = 0; t + 2 < indices.size(); t += 3) {
             const tv::Vec2 a(points[indices[t]]), b(points[indices[t + 1]]), c(points[indices[t + 2]]);
             const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -77,6 +83,61 @@ std::vector<bool> footprint(const tv::GameObject& model) {
         }
     }
     return cells;
+}
+
+/// Which cells of a grid over the model's front view the model's triangles cover.
+std::vector<bool> footprint(const tv::GameObject& model) {
+    std::vector<const tv::GameObject*> parts;
+    collectParts(model, parts);
+    return footprint(model, parts, false, 72);
+}
+
+/// Cells covered in `a` with no covered cell of `b` on them or next to them: where the outlines of two
+/// footprints lie more than a cell apart.
+int strayCells(const std::vector<bool>& a, const std::vector<bool>& b) {
+    const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(a.size()))));
+    int stray = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            if (!a[y * n + x]) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = near || (u >= 0 && v >= 0 && u < n && v < n && b[v * n + u]);
+                }
+            stray += !near;
+        }
+    return stray;
+}
+
+/// How a renderer may cull the mesh's back faces: 1 when it is closed (every edge, by position, run once
+/// each way) with fronts counter-clockwise about its normals, -1 clockwise, 0 when it is open or mixed.
+int closedWinding(const tv::Mesh& m) {
+    std::map<std::tuple<long, long, long>, std::uint32_t> ids;
+    std::vector<std::uint32_t> point(m.positions.size());
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        const tv::Vec3 p = m.positions[i] * 4096.0f;
+        const auto key = std::make_tuple(std::lround(p.x), std::lround(p.y), std::lround(p.z));
+        point[i] = ids.emplace(key, static_cast<std::uint32_t>(ids.size())).first->second;
+    }
+    std::unordered_map<std::uint64_t, int> edges;
+    long agree = 0, disagree = 0;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const std::uint32_t v[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
+        if (point[v[0]] == point[v[1]] || point[v[1]] == point[v[2]] || point[v[0]] == point[v[2]]) continue;
+        const tv::Vec3 a = m.positions[v[0]], b = m.positions[v[1]], c = m.positions[v[2]];
+        const float d =
+            glm::dot(glm::cross(b - a, c - a), m.normals[v[0]] + m.normals[v[1]] + m.normals[v[2]]);
+        (d > 0 ? agree : disagree) += d != 0;
+        for (int k = 0; k < 3; ++k)
+            ++edges[(static_cast<std::uint64_t>(point[v[k]]) << 32) | point[v[(k + 1) % 3]]];
+    }
+    for (const auto& [edge, count] : edges) {
+        const auto reverse = edges.find((edge << 32) | (edge >> 32));
+        if (count != 1 || reverse == edges.end() || reverse->second != 1) return 0;
+    }
+    return disagree == 0 && agree > 0 ? 1 : agree == 0 && disagree > 0 ? -1 : 0;
 }
 
 } // namespace
@@ -202,5 +263,44 @@ TEST(Models, TheOuterGearsMeshWithTheCentreGearWhileItSpins) {
         }
         // Teeth pass between teeth: a tooth set on a tooth would sit 0.2 deep.
         EXPECT_LT(depth, 0.02f);
+    }
+}
+
+TEST(Models, CoarseVersionsKeepEachPartsShapeWithAFractionOfItsTriangles) {
+    StageScene s(torvane::Edition::Pro);
+    s.frames(1);
+    for (auto [shape, model] : models(s.cube())) {
+        std::vector<const tv::GameObject*> parts;
+        collectParts(*model, parts);
+        if (tv::Transform* circle = model->transform().find("Black Circle"))
+            parts.push_back(&circle->gameObject());
+        for (const tv::GameObject* part : parts) {
+            SCOPED_TRACE(shape + " / " + part->name());
+            const tv::Mesh& fine = meshOf(*part, false);
+            const size_t triangles = fine.indices.size() / 3;
+            if (triangles <= 200) continue;
+            ASSERT_TRUE(fine.lowDetail);
+            const tv::Mesh& coarse = *fine.lowDetail;
+            EXPECT_LE(coarse.indices.size() / 3 * 5, triangles * 2)
+                << coarse.indices.size() / 3 << " of " << triangles;
+            EXPECT_EQ(coarse.normals.size(), coarse.positions.size());
+            EXPECT_EQ(coarse.uvs.size(), coarse.positions.size());
+            EXPECT_EQ(coarse.colors.empty(), fine.colors.empty());
+            tv::Vec3 lo, hi, coarseLo, coarseHi;
+            fine.bounds(lo, hi);
+            coarse.bounds(coarseLo, coarseHi);
+            const float size = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_NEAR(coarseLo[axis], lo[axis], 0.03f * size) << "axis " << axis;
+                EXPECT_NEAR(coarseHi[axis], hi[axis], 0.03f * size) << "axis " << axis;
+            }
+            // Renderers cull the back faces of a closed mesh: the coarse one must be closed and wound alike.
+            EXPECT_EQ(closedWinding(coarse), closedWinding(fine));
+            // Drawn small, the part keeps its outline: to within a cell of 0.02 model units.
+            const auto fineCells = footprint(*model, {part}, false, 256);
+            const auto coarseCells = footprint(*model, {part}, true, 256);
+            EXPECT_EQ(strayCells(fineCells, coarseCells), 0);
+            EXPECT_EQ(strayCells(coarseCells, fineCells), 0);
+        }
     }
 }
