@@ -804,12 +804,14 @@ void GlRenderer::drawFullscreen() {
 }
 
 void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
-    // Bloom at an eighth of the size in two small passes (the bright parts, then one blur both ways) and
-    // added while tone mapping: few passes, since each one costs a software renderer a full
-    // synchronisation of its threads.
-    int bw = std::max(1, (hdr.width + 7) / 8), bh = std::max(1, (hdr.height + 7) / 8);
+    // Bloom in two small passes: the bright parts at a quarter of the size, then blurred both ways at an
+    // eighth; added while tone mapping. Few passes, since each one costs a software renderer a full
+    // synchronisation of its threads, and little work in the eighth-size pass, which is too small to
+    // share among many threads.
+    int qw = std::max(1, (hdr.width + 3) / 4), qh = std::max(1, (hdr.height + 3) / 4);
+    int bw = std::max(1, (qw + 1) / 2), bh = std::max(1, (qh + 1) / 2);
     const GLenum bloomFormat = GL_R11F_G11F_B10F;
-    if (!bloomA_.ensure(bw, bh, bloomFormat, false) || !bloomB_.ensure(bw, bh, bloomFormat, false)) {
+    if (!bloomA_.ensure(qw, qh, bloomFormat, false) || !bloomB_.ensure(bw, bh, bloomFormat, false)) {
         fail("the bloom framebuffers are incomplete");
         return;
     }
@@ -819,9 +821,9 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
     glDepthMask(GL_FALSE);
     glActiveTexture(GL_TEXTURE0);
 
-    // Bright pass: each bloom pixel averages the 8 x 8 pixels under it.
+    // Bright pass: each pixel averages the 4 x 4 pixels under it.
     glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
-    glViewport(0, 0, bw, bh);
+    glViewport(0, 0, qw, qh);
     brightProgram_.use();
     glUniform1i(brightProgram_.loc("uSource"), 0);
     glUniform2f(brightProgram_.loc("uTexel"), 1.0f / hdr.width, 1.0f / hdr.height);
@@ -830,11 +832,13 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
     drawFullscreen();
     blurProgram_.use();
     glUniform1i(blurProgram_.loc("uSource"), 0);
-    // About 5 source pixels a step, as wide a glow as the frame's size allows.
-    const float spread = 0.65f;
+    // Taps 2.5 quarter-size pixels (10 frame pixels) apart: with the bilinear spread of the eighth-size
+    // result, a glow reaching about 20 pixels out.
+    const float spread = 2.5f;
     glBindFramebuffer(GL_FRAMEBUFFER, bloomB_.fbo);
+    glViewport(0, 0, bw, bh);
     glBindTexture(GL_TEXTURE_2D, bloomA_.color);
-    glUniform2f(blurProgram_.loc("uStep"), spread / bw, spread / bh);
+    glUniform2f(blurProgram_.loc("uStep"), spread / qw, spread / qh);
     drawFullscreen();
 
     glBindFramebuffer(GL_FRAMEBUFFER, dest.fbo);

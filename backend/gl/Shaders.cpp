@@ -350,14 +350,14 @@ vec3 bright(vec3 c) {
     return c * (max(soft, l - uThreshold) / max(l, 1e-4));
 }
 void main() {
-    // Each pixel covers 8 x 8 source pixels: sixteen bilinear taps each average a 2 x 2 block, taken
+    // Each pixel covers 4 x 4 source pixels: four bilinear taps each average a 2 x 2 block, taken
     // through the threshold one by one so that a light a few pixels wide still shines through.
-    vec3 c = vec3(0.0);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            c += bright(texture(uSource, vUV + uTexel * vec2(float(x * 2 - 3), float(y * 2 - 3))).rgb);
+    vec3 c = bright(texture(uSource, vUV + uTexel * vec2(-1.0, -1.0)).rgb);
+    c += bright(texture(uSource, vUV + uTexel * vec2(1.0, -1.0)).rgb);
+    c += bright(texture(uSource, vUV + uTexel * vec2(-1.0, 1.0)).rgb);
+    c += bright(texture(uSource, vUV + uTexel * vec2(1.0, 1.0)).rgb);
     // Stored at a quarter so that glow up to four times white fits a normalised target.
-    fragColor = vec4(c * (0.25 / 16.0), 1.0);
+    fragColor = vec4(c * (0.25 / 4.0), 1.0);
 }
 )";
 
@@ -366,16 +366,13 @@ uniform sampler2D uSource;
 uniform vec2 uStep;
 out vec4 fragColor;
 void main() {
-    // A nine-tap Gaussian each way in one pass: five bilinear samples each way, 25 in all.
-    const float offsets[5] = float[5](-3.2307692308, -1.3846153846, 0.0, 1.3846153846, 3.2307692308);
-    const float weights[5] = float[5](0.0702702703, 0.3162162162, 0.2270270270, 0.3162162162, 0.0702702703);
+    // Blurred both ways in one pass while halving the size: a 3 x 3 binomial of bilinear taps, each the
+    // average of 2 x 2 source pixels, uStep apart.
+    const float weights[3] = float[3](0.25, 0.5, 0.25);
     vec3 c = vec3(0.0);
-    for (int y = 0; y < 5; ++y) {
-        vec3 row = vec3(0.0);
-        for (int x = 0; x < 5; ++x)
-            row += texture(uSource, vUV + uStep * vec2(offsets[x], offsets[y])).rgb * weights[x];
-        c += row * weights[y];
-    }
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            c += texture(uSource, vUV + uStep * vec2(float(x - 1), float(y - 1))).rgb * (weights[x] * weights[y]);
     fragColor = vec4(c, 1.0);
 }
 )";
