@@ -207,8 +207,9 @@ private:
     GLuint whiteTex_ = 0, dummyShadowTex_ = 0;
     GLuint softDotTex_ = 0; ///< a white dot fading out to its edge, for particles
     /// The frame (what readPixels and the window see); with multisampling the drawing goes to screenMs_
-    /// and is resolved into screen_ at the end of the frame, and HDR cameras draw into hdrMs_.
-    Target screen_, screenMs_, hdr_, hdrMs_, bloomA_, bloomB_, shadow_;
+    /// and is resolved into screen_ at the end of the frame, and HDR cameras draw into hdrMs_. HDR cameras
+    /// that clear to a colour use hdr_ (packed, no alpha), the others hdrAlpha_ (with their coverage).
+    Target screen_, screenMs_, hdr_, hdrMs_, hdrAlpha_, hdrAlphaMs_, bloomA_, bloomB_, shadow_;
     Target& screenDraw() { return samples_ > 1 ? screenMs_ : screen_; }
     int samples_ = 0;
     int shadowSize_ = 512;

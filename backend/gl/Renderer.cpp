@@ -58,6 +58,8 @@ GlRenderer::~GlRenderer() {
     screenMs_.release();
     hdr_.release();
     hdrMs_.release();
+    hdrAlpha_.release();
+    hdrAlphaMs_.release();
     bloomA_.release();
     bloomB_.release();
     shadow_.release();
@@ -363,24 +365,28 @@ void GlRenderer::renderCamera(Camera& cam) {
         dest = renderTextureTarget(cam.targetTexture);
         if (!dest) return;
     }
-    const bool hdr = cam.allowHDR;
+    Target* hdr = nullptr; // the HDR frame, when the camera draws one
     // Render textures are drawn without multisampling; the screen with it when it is on.
     const int samples = dest->samples;
     Target* draw = dest;
-    if (hdr) {
+    if (cam.allowHDR) {
         // A camera that clears to a colour covers the whole target, so its frame needs no alpha and fits
         // the packed float format (half the memory); one drawn over earlier cameras keeps its coverage.
-        const GLenum format = cam.clear == CameraClear::Color ? GL_R11F_G11F_B10F : GL_RGBA16F;
+        // Each kind has its own targets, so cameras of both kinds in one frame don't remake them.
+        const bool packed = cam.clear == CameraClear::Color;
+        const GLenum format = packed ? GL_R11F_G11F_B10F : GL_RGBA16F;
+        hdr = packed ? &hdr_ : &hdrAlpha_;
+        Target& hdrMs = packed ? hdrMs_ : hdrAlphaMs_;
         // Without multisampling the HDR frame draws into its destination's depth buffer: the destination
         // only gets the finished frame, which needs no depth test.
-        bool ok = samples <= 1 ? hdr_.ensureSharingDepth(dest->width, dest->height, format, *dest)
-                               : hdrMs_.ensure(dest->width, dest->height, format, true, samples) &&
-                                     hdr_.ensure(dest->width, dest->height, format, false);
+        bool ok = samples <= 1 ? hdr->ensureSharingDepth(dest->width, dest->height, format, *dest)
+                               : hdrMs.ensure(dest->width, dest->height, format, true, samples) &&
+                                     hdr->ensure(dest->width, dest->height, format, false);
         if (!ok) {
             fail("the HDR framebuffer is incomplete");
             return;
         }
-        draw = samples > 1 ? &hdrMs_ : &hdr_;
+        draw = samples > 1 ? &hdrMs : hdr;
     }
 
     View v;
@@ -454,8 +460,8 @@ void GlRenderer::renderCamera(Camera& cam) {
     }
 
     if (hdr) {
-        if (samples > 1) hdrMs_.resolveInto(hdr_);
-        postProcess(hdr_, *dest, cam.clear == CameraClear::Color);
+        if (samples > 1) draw->resolveInto(*hdr);
+        postProcess(*hdr, *dest, cam.clear == CameraClear::Color);
     }
     if (cam.targetTexture) readBackRenderTexture(cam.targetTexture, *dest);
 }
