@@ -8,6 +8,7 @@
 // shadows are Hard or Soft.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -64,7 +65,7 @@ GlRenderer::~GlRenderer() {
     bloomB_.release();
     shadow_.release();
     GLuint texs[] = {whiteTex_, dummyShadowTex_, softDotTex_};
-    glDeleteTextures(2, texs);
+    glDeleteTextures(static_cast<GLsizei>(std::size(texs)), texs);
     GLuint vaos[] = {emptyVao_, uiVao_};
     glDeleteVertexArrays(2, vaos);
     GLuint bufs[] = {uiVbo_, uiIbo_};
