@@ -1,6 +1,7 @@
 // Time to draw one frame of the game's main scene with the OpenGL renderer offscreen (Mesa's software
 // renderer where there is no GPU), at phone-like sizes, GPU work included: on the intro screen with the
-// spinner at rest, and in an Endless round with the spinner turning (its shadow drawn every frame).
+// spinner at rest, and in an Endless round with the spinner turning (its shadow drawn every frame) at
+// half the speed of a flick at the swipe limit and at that speed (both smeared by the motion blur).
 #include <benchmark/benchmark.h>
 
 #include "backend/gl/GlRenderer.h"
@@ -16,7 +17,10 @@ namespace {
 
 constexpr float kDt = 0.016666668f;
 
-void renderMainScene(benchmark::State& state, bool spinning) {
+/// `speed`: the spinner's speed as a fraction of the swipe limit, a tenth of the rig's maximum (62.5
+/// degrees a frame for three lobes); 0: the intro screen, no round.
+void renderMainScene(benchmark::State& state, float speed) {
+    const bool spinning = speed > 0;
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     tv::Log::setConsoleLevel(tv::LogLevel::Error);
     std::string error;
@@ -53,13 +57,13 @@ void renderMainScene(benchmark::State& state, bool spinning) {
         manager->MyButtonAction_PlayEndless();
         frames(40);
         cube->mySecondsToDecelerate = 1e9f;
-        cube->myRotationSpeed = cube->myMaxSpeed * 0.5f;
+        cube->myRotationSpeed = cube->myMaxSpeed * 0.1f * speed;
         frames(20);
     }
     gl.finish();
     double renderPhase = 0;
     for (auto _ : state) {
-        if (spinning) cube->myRotationSpeed = cube->myMaxSpeed * 0.5f;
+        if (spinning) cube->myRotationSpeed = cube->myMaxSpeed * 0.1f * speed;
         session.engine().frame(kDt, input);
         gl.finish();
         renderPhase += session.engine().profile()[static_cast<size_t>(tv::Phase::Render)];
@@ -72,10 +76,13 @@ void renderMainScene(benchmark::State& state, bool spinning) {
 }
 
 void BM_RenderIntro(benchmark::State& state) {
-    renderMainScene(state, false);
+    renderMainScene(state, 0);
 }
 void BM_RenderSpinning(benchmark::State& state) {
-    renderMainScene(state, true);
+    renderMainScene(state, 0.5f);
+}
+void BM_RenderSpinningFast(benchmark::State& state) {
+    renderMainScene(state, 1);
 }
 
 } // namespace
@@ -86,5 +93,6 @@ BENCHMARK(BM_RenderSpinning)
     ->Args({1080, 1920})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_RenderSpinningFast)->Args({540, 960})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -120,6 +120,18 @@ public:
     std::unique_ptr<Component> clone() const override { return std::make_unique<MeshFilter>(*this); }
 };
 
+/// Smears a fast turn: the meshes below this object that turn with it are drawn again, fading, at poses
+/// along the turn it made this frame about its local z axis (`degrees`, either way). `period` is the turn
+/// after which the shape looks the same again (a three-lobed spinner: 120); a longer turn smears over one
+/// period, as the eye sees a shape that turns several periods a frame. Meshes that keep still while it
+/// turns (they don't keep their place relative to it) are not smeared.
+class MotionBlur : public Component {
+public:
+    float degrees = 0;
+    float period = 360;
+    std::unique_ptr<Component> clone() const override { return std::make_unique<MotionBlur>(*this); }
+};
+
 /// Draws the object's mesh with its material.
 class MeshRenderer : public Component {
 public:

@@ -157,6 +157,8 @@ void buildStage(SceneContext& ctx) {
     cube.myRotatingParent = &rotating;
     cube.mySpinner = &spinner;
     cube.mySpinnerContainer = &spinner;
+    // A spinner turning several lobes a frame would flicker; the stage smears each frame's turn.
+    cube.myMotionBlur = &spinner.addComponent<tv::MotionBlur>();
     makeModels(cube, &spinner.transform());
 
     makeHud(cube, ctx);

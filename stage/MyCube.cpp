@@ -135,6 +135,11 @@ void MyCube::update() {
     // 8. Turn.
     const float turn = myRotationSpeed * frameScale;
     if (mySpinner) mySpinner->transform().rotate({0, 0, turn}, tv::Space::Self);
+    if (myMotionBlur) {
+        myMotionBlur->degrees = turn;
+        const float lobes = mySpinnerForReal_Spinner ? mySpinnerForReal_Spinner->myNumberOfLobes : 0;
+        myMotionBlur->period = lobes >= 1 ? 360 / lobes : 360;
+    }
 
     // 9. Spin count, diamonds and score.
     const double oldWhole = std::floor(mySpinCounter);

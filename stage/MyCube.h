@@ -73,6 +73,8 @@ public:
     tv::Ref<tv::GameObject> myRPM_Needle;
     /// The object that the speed turns.
     tv::Ref<tv::GameObject> mySpinner;
+    /// Smears the spinner's turn each frame (on `mySpinner`).
+    tv::Ref<tv::MotionBlur> myMotionBlur;
     /// The object the rigs follow; the turned object (or one that turns with it).
     tv::Ref<tv::GameObject> mySpinnerContainer;
     /// Rig of the spinner now shown; supplies the number of lobes.

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -63,6 +64,8 @@ struct MeshItem {
     const MeshRenderer* renderer;
     Mat4 world;
     std::uint32_t layerBit;
+    /// A fading copy at an earlier pose (motion blur): drawn blended with this opacity, casts no shadow.
+    float ghostAlpha = 0;
 };
 
 /// A GPU copy of a mesh: interleaved position, normal, uv, colour.
@@ -230,6 +233,11 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<LightInfo> lights_;
     std::vector<MeshItem> meshItems_;
+    std::vector<MotionBlur*> blurs_;
+    /// Each smeared renderer's place relative to its motion blur object in the last frame drawn.
+    std::unordered_map<const MeshRenderer*, Mat4> lastLocal_;
+    /// Appends the fading copies of the meshes under a motion blur that turned with it this frame.
+    void addMotionGhosts();
     std::vector<ParticleSystem*> particles_;
     std::vector<TrailRenderer*> trails_;
     std::vector<Canvas*> canvases_;

@@ -177,6 +177,7 @@ void GlRenderer::gather(Engine& engine) {
     particles_.clear();
     trails_.clear();
     canvases_.clear();
+    blurs_.clear();
     for (auto& up : engine.objects()) {
         GameObject& g = *up;
         if (g.destroyPending() || !g.activeInHierarchy()) continue;
@@ -191,6 +192,8 @@ void GlRenderer::gather(Engine& engine) {
             if (!comp->enabled()) continue;
             if (auto* cam = dynamic_cast<Camera*>(comp)) {
                 cameras_.push_back(cam);
+            } else if (auto* mb = dynamic_cast<MotionBlur*>(comp)) {
+                if (!underCanvas) blurs_.push_back(mb);
             } else if (auto* l = dynamic_cast<Light*>(comp)) {
                 Transform& t = g.transform();
                 lights_.push_back({l, t.position(), glm::normalize(t.forward()), l->cullingMask});
@@ -218,6 +221,54 @@ void GlRenderer::gather(Engine& engine) {
             return a.light->type == LightType::Directional;
         return a.light->intensity > b.light->intensity;
     });
+}
+
+void GlRenderer::addMotionGhosts() {
+    // Copies spread evenly over the smeared turn, fainter the older they are. Turns under 30 degrees a
+    // frame still read as motion and are left sharp.
+    constexpr float kMinTurn = 30.0f, kStep = 25.0f;
+    constexpr int kMostGhosts = 3;
+    std::unordered_map<const MeshRenderer*, Mat4> seen;
+    const size_t count = meshItems_.size();
+    for (MotionBlur* blur : blurs_) {
+        Transform& holder = blur->transform();
+        const Mat4 toWorld = holder.localToWorldMatrix(), toHolder = glm::inverse(toWorld);
+        const float period = blur->period > 0 ? std::min(blur->period, 360.0f) : 360.0f;
+        const float turn = std::fabs(blur->degrees), spread = std::min(turn, period);
+        const float sign = blur->degrees < 0 ? -1.0f : 1.0f;
+        for (size_t k = 0; k < count; ++k) {
+            const MeshItem item = meshItems_[k]; // a copy: the list grows below
+            // Only meshes below the holder, and only those that keep their place on it.
+            bool below = false;
+            for (Transform* t = item.object->transform().parent(); t && !below; t = t->parent())
+                below = t == &holder;
+            if (!below) continue;
+            const Mat4 local = toHolder * item.world;
+            seen[item.renderer] = local;
+            auto last = lastLocal_.find(item.renderer);
+            if (turn < kMinTurn || last == lastLocal_.end()) continue;
+            bool fixed = true;
+            for (int c = 0; c < 4 && fixed; ++c)
+                fixed = glm::length(local[c] - last->second[c]) < 1e-3f;
+            if (!fixed) continue;
+            const int ghosts = std::clamp(static_cast<int>(std::ceil(spread / kStep)), 1, kMostGhosts);
+            const std::shared_ptr<Mesh>& coarse = item.mesh->lowDetail;
+            for (int i = 1; i <= ghosts; ++i) {
+                const float s = static_cast<float>(i) / static_cast<float>(ghosts + 1); // 0 oldest, 1 now
+                MeshItem ghost = item;
+                ghost.world = toWorld *
+                              glm::rotate(Mat4(1.0f), glm::radians(-sign * spread * (1 - s)), Vec3{0, 0, 1}) *
+                              local;
+                ghost.ghostAlpha = 0.6f * s;
+                if (coarse) { // smeared anyway
+                    ghost.mesh = coarse.get();
+                    ghost.meshRef = coarse;
+                }
+                meshItems_.push_back(std::move(ghost));
+            }
+        }
+    }
+    lastLocal_ = std::move(seen);
 }
 
 // --- the frame ---------------------------------------------------------------------------------------
@@ -256,6 +307,7 @@ void GlRenderer::render(Engine& engine) {
         atlasTextures_.clear();
     }
     gather(engine);
+    addMotionGhosts();
     stats_.drawCalls = 0;
     stats_.triangles = 0;
 
@@ -479,7 +531,7 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     bool anyCaster = false;
     std::vector<const MeshItem*> casters;
     for (const MeshItem& m : meshItems_) {
-        if (!(m.layerBit & view.cullingMask) || !(m.layerBit & light.mask)) continue;
+        if (!(m.layerBit & view.cullingMask) || !(m.layerBit & light.mask) || m.ghostAlpha > 0) continue;
         GpuMesh* g = gpuMesh(m.meshRef);
         if (!g) continue;
         Mat4 toLight = lightView * m.world;
@@ -707,7 +759,7 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
             coarse.push_back(std::move(c));
             m = &coarse.back();
         }
-        (isTransparent(materialOf(m)) ? transparent : opaque).push_back(m);
+        (isTransparent(materialOf(m)) || m->ghostAlpha > 0 ? transparent : opaque).push_back(m);
     }
     if (opaque.empty() && transparent.empty()) return;
     // Opaque surfaces grouped by shading kind (fewer program changes); blended ones far to near, so they
@@ -736,11 +788,23 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
         }
         for (const MeshItem* m : list) {
             const Material& mat = materialOf(m);
-            int variant = m->renderer->receiveShadows ? shadowVariant : 0;
+            // Faint copies sit a little behind, so they show only where the mesh itself is not (in the
+            // gaps it sweeps) and leave the mesh's own shading as it is.
+            if (m->ghostAlpha > 0) {
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                glPolygonOffset(1.0f, 4.0f);
+            } else {
+                glDisable(GL_POLYGON_OFFSET_FILL);
+            }
+            // A faint copy shows no shadow: it costs a software renderer a lookup a pixel for nothing seen.
+            int variant = m->renderer->receiveShadows && m->ghostAlpha <= 0 ? shadowVariant : 0;
             GpuMesh* g = gpuMesh(m->meshRef);
             bool orient = !g || g->cull == 0 || !g->hasNormals;
+            // A faint copy is drawn in its colour, unlit: in a smear nobody sees the light on it, and a
+            // software renderer pays for the lighting of every pixel.
+            const Shading shading = m->ghostAlpha > 0 ? Shading::Unlit : mat.shading;
             Program* p =
-                meshProgram(mat.shading, variant, lightCount(m->layerBit), mat.texture != nullptr, orient);
+                meshProgram(shading, variant, lightCount(m->layerBit), mat.texture != nullptr, orient);
             if (!p) return;
             if (p != current) {
                 current = p;
@@ -763,6 +827,7 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
     };
     pass(opaque, false);
     pass(transparent, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -776,6 +841,7 @@ void GlRenderer::drawMesh(Program& p, const MeshItem& item, const Material& mat)
     glm::mat3 nm = glm::inverseTranspose(glm::mat3(item.world));
     glUniformMatrix3fv(p.loc("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(nm));
     Color c = mat.color();
+    if (item.ghostAlpha > 0) c.a *= item.ghostAlpha;
     glUniform4f(p.loc("uColor"), c.r, c.g, c.b, c.a);
     Color e = mat.getColor("_EmissionColor");
     glUniform3f(p.loc("uEmission"), e.r, e.g, e.b);

@@ -755,6 +755,65 @@ TEST_F(GlFixture, SmallMeshesDrawTheirCoarserVersion) {
     }
 }
 
+TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
+    basicScene();
+    camera->allowHDR = false;
+    // A holder turning about its z axis; on it a red bar that turns with it and a blue square kept still
+    // (turned back every frame, as a spinner's thumb caps are).
+    auto& holder = GameObject::create("Holder");
+    auto& blur = holder.addComponent<MotionBlur>();
+    auto& bar = cube({1, 0, 0, 1}, Shading::Unlit);
+    bar.transform().setParent(&holder.transform(), false);
+    bar.transform().setLocalScale({1.6f, 0.25f, 0.1f});
+    bar.transform().setLocalPosition({0.8f, 0, 0}); // from the axis to the right
+    auto& still = cube({0, 0, 1, 1}, Shading::Unlit);
+    still.transform().setParent(&holder.transform(), false);
+    still.transform().setLocalScale({0.3f, 0.3f, 0.3f});
+    still.transform().setLocalPosition({0, 0, 0.2f});
+    auto pixelAt = [&](const Texture2D& px, Vec3 world) {
+        Vec4 p = camera->projectionMatrix() * camera->viewMatrix() * Vec4(world, 1);
+        return px.pixel(static_cast<int>((p.x / p.w * 0.5f + 0.5f) * kW),
+                        static_cast<int>((p.y / p.w * 0.5f + 0.5f) * kH));
+    };
+    auto turn = [&](float degrees, float period) {
+        holder.transform().rotate({0, 0, degrees}, Space::Self);
+        still.transform().rotate({0, 0, -degrees}, Space::Self);
+        blur.degrees = degrees;
+        blur.period = period;
+        return frame();
+    };
+    turn(0, 360); // a first pose to turn from
+    // 90 degrees counter-clockwise: the bar now points up; the quarter it swept shows a fading red.
+    auto px = turn(90, 360);
+    ASSERT_TRUE(px);
+    save(*px, "motion_blur");
+    const Vec3 swept{0.85f, 0.85f, 0}; // 45 degrees along the sweep, 1.2 units out
+    Color smear = pixelAt(*px, swept);
+    EXPECT_GT(smear.r, background.r + 0.1f) << "red smear where the bar passed";
+    EXPECT_TRUE(near(pixelAt(*px, {0, 1.2f, 0}), {1, 0, 0, 1})) << "the bar itself, unchanged";
+    EXPECT_TRUE(near(pixelAt(*px, {-0.85f, -0.85f, 0}), background)) << "nothing where it never went";
+    EXPECT_TRUE(near(pixelAt(*px, {0, 0, 0}), {0, 0, 1, 1})) << "the still square stays sharp";
+
+    // A turn of several periods smears over one period only: at 100 degrees a period, the bar's
+    // smear reaches back 100 degrees from where it stands (its copies at 25, 50 and 75 degrees), not
+    // round the whole circle.
+    px = turn(370, 100); // ends at 90 + 370 = 460, that is 100 degrees
+    const float a = glm::radians(50.0f);
+    EXPECT_GT(pixelAt(*px, {1.2f * std::cos(a), 1.2f * std::sin(a), 0}).r, background.r + 0.1f)
+        << "within the last period";
+    EXPECT_TRUE(near(pixelAt(*px, {1.2f, -0.3f, 0}), background)) << "beyond the last period";
+    const int smearedDraws = gl().stats().drawCalls;
+
+    // Slow turns stay sharp, and without the component nothing is smeared.
+    turn(10, 360);
+    const int sharpDraws = gl().stats().drawCalls;
+    EXPECT_LT(sharpDraws, smearedDraws) << "no copies drawn for a slow turn";
+    blur.setEnabled(false);
+    px = turn(90, 360);
+    EXPECT_EQ(gl().stats().drawCalls, sharpDraws);
+    EXPECT_TRUE(near(pixelAt(*px, {-0.85f, -0.85f, 0}), background)) << "no smear without a motion blur";
+}
+
 TEST_F(GlFixture, MultisamplingSmoothsEdgesOnTheScreenAndInHdr) {
     basicScene();
     camera->background = {0, 0, 0, 1};

@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "scene/Scenes.h"
+#include "stage/MyCube.h"
 
 namespace {
 
@@ -186,4 +187,20 @@ TEST(MainScene, ReportNamesEnumerationsAndListsTextsAndObjects) {
     EXPECT_EQ(r.at("MySound").at("mySoundIsOn"), true);
     EXPECT_EQ(r.at("MySound").at("played").at("myAudioButton"), 0);
     EXPECT_EQ(r.at("MySound").at("playing").at("myAudioSpinnerGoing"), false);
+}
+
+TEST(MainScene, TheSpinnersTurnEachFrameIsSmearedOverOneLobe) {
+    MainScene s;
+    s.frames(3);
+    s.tap("Play");
+    s.frames(40); // past the lead-in
+    MyCube* cube = MyCube::Instance();
+    ASSERT_NE(cube, nullptr);
+    ASSERT_TRUE(cube->myMotionBlur);
+    cube->mySecondsToDecelerate = 1e9f;
+    cube->myRotationSpeed = 300;
+    s.frames(1);
+    EXPECT_NEAR(cube->myMotionBlur->degrees, 300, 1) << "the frame's turn, degrees";
+    EXPECT_FLOAT_EQ(cube->myMotionBlur->period, 120) << "the Standard spinner's three lobes";
+    EXPECT_EQ(&cube->myMotionBlur->gameObject(), cube->mySpinner.get()) << "on the turned object";
 }
