@@ -224,10 +224,11 @@ void GlRenderer::gather(Engine& engine) {
 }
 
 void GlRenderer::addMotionGhosts() {
-    // Copies spread evenly over the smeared turn, fainter the older they are. Turns under 30 degrees a
-    // frame still read as motion and are left sharp.
-    constexpr float kMinTurn = 30.0f, kStep = 25.0f;
-    constexpr int kMostGhosts = 3;
+    // Two copies spread evenly over the smeared turn, fainter the older they are: enough for the eye, and
+    // a software renderer pays for every one. Turns under 30 degrees a frame still read as motion and are
+    // left sharp.
+    constexpr float kMinTurn = 30.0f;
+    constexpr int kGhosts = 2;
     std::unordered_map<const MeshRenderer*, Mat4> seen;
     const size_t count = meshItems_.size();
     for (MotionBlur* blur : blurs_) {
@@ -251,10 +252,9 @@ void GlRenderer::addMotionGhosts() {
             for (int c = 0; c < 4 && fixed; ++c)
                 fixed = glm::length(local[c] - last->second[c]) < 1e-3f;
             if (!fixed) continue;
-            const int ghosts = std::clamp(static_cast<int>(std::ceil(spread / kStep)), 1, kMostGhosts);
             const std::shared_ptr<Mesh>& coarse = item.mesh->lowDetail;
-            for (int i = 1; i <= ghosts; ++i) {
-                const float s = static_cast<float>(i) / static_cast<float>(ghosts + 1); // 0 oldest, 1 now
+            for (int i = 1; i <= kGhosts; ++i) {
+                const float s = static_cast<float>(i) / static_cast<float>(kGhosts + 1); // 0 oldest, 1 now
                 MeshItem ghost = item;
                 ghost.world = toWorld *
                               glm::rotate(Mat4(1.0f), glm::radians(-sign * spread * (1 - s)), Vec3{0, 0, 1}) *

@@ -787,7 +787,8 @@ TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
     auto px = turn(90, 360);
     ASSERT_TRUE(px);
     save(*px, "motion_blur");
-    const Vec3 swept{0.85f, 0.85f, 0}; // 45 degrees along the sweep, 1.2 units out
+    // Its two copies stand a third and two thirds of the way: at 30 and 60 degrees.
+    const Vec3 swept{1.2f * std::cos(glm::radians(60.0f)), 1.2f * std::sin(glm::radians(60.0f)), 0};
     Color smear = pixelAt(*px, swept);
     EXPECT_GT(smear.r, background.r + 0.1f) << "red smear where the bar passed";
     EXPECT_TRUE(near(pixelAt(*px, {0, 1.2f, 0}), {1, 0, 0, 1})) << "the bar itself, unchanged";
@@ -795,10 +796,10 @@ TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
     EXPECT_TRUE(near(pixelAt(*px, {0, 0, 0}), {0, 0, 1, 1})) << "the still square stays sharp";
 
     // A turn of several periods smears over one period only: at 100 degrees a period, the bar's
-    // smear reaches back 100 degrees from where it stands (its copies at 25, 50 and 75 degrees), not
-    // round the whole circle.
+    // smear reaches back 100 degrees from where it stands (its copies at 33 and 67 degrees), not round
+    // the whole circle.
     px = turn(370, 100); // ends at 90 + 370 = 460, that is 100 degrees
-    const float a = glm::radians(50.0f);
+    const float a = glm::radians(66.7f);
     EXPECT_GT(pixelAt(*px, {1.2f * std::cos(a), 1.2f * std::sin(a), 0}).r, background.r + 0.1f)
         << "within the last period";
     EXPECT_TRUE(near(pixelAt(*px, {1.2f, -0.3f, 0}), background)) << "beyond the last period";
