@@ -529,7 +529,12 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     Vec3 cmin{1e30f}, cmax{-1e30f};
     float zmin = 1e30f, zmax = -1e30f;
     bool anyCaster = false;
-    std::vector<const MeshItem*> casters;
+    // Each caster with the mesh it casts with: the coarse version where the screen shows it small.
+    struct Caster {
+        const MeshItem* item;
+        std::shared_ptr<Mesh> mesh;
+    };
+    std::vector<Caster> casters;
     for (const MeshItem& m : meshItems_) {
         if (!(m.layerBit & view.cullingMask) || !(m.layerBit & light.mask) || m.ghostAlpha > 0) continue;
         GpuMesh* g = gpuMesh(m.meshRef);
@@ -549,7 +554,12 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
         bool casts =
             m.renderer->castShadows && !(m.renderer->material && isTransparent(*m.renderer->material));
         if (casts) {
-            casters.push_back(&m);
+            std::shared_ptr<Mesh> cast = m.meshRef;
+            float pixels = 0;
+            if (m.mesh->lowDetail && onScreen(view, *g, m.world, nullptr, &pixels) &&
+                pixels < kLowDetailPixels && gpuMesh(m.mesh->lowDetail))
+                cast = m.mesh->lowDetail;
+            casters.push_back({&m, std::move(cast)});
             anyCaster = true;
         }
     }
@@ -576,11 +586,12 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     };
     mix(glm::value_ptr(lightVP), sizeof(Mat4));
     mix(&shadow_.fbo, sizeof(shadow_.fbo));
-    for (const MeshItem* m : casters) {
-        std::uint64_t facts[3] = {m->mesh->version(), m->mesh->positions.size(), m->mesh->indices.size()};
-        mix(&m->mesh, sizeof(m->mesh));
+    for (const Caster& c : casters) {
+        const Mesh* mesh = c.mesh.get();
+        std::uint64_t facts[3] = {mesh->version(), mesh->positions.size(), mesh->indices.size()};
+        mix(&mesh, sizeof(mesh));
         mix(facts, sizeof(facts));
-        mix(glm::value_ptr(m->world), sizeof(Mat4));
+        mix(glm::value_ptr(c.item->world), sizeof(Mat4));
     }
     if (shadowValid_ && sig == shadowSignature_) return true;
     shadowSignature_ = sig;
@@ -597,11 +608,11 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     glPolygonOffset(1.5f, 2.0f);
     depthProgram_.use();
     glUniformMatrix4fv(depthProgram_.loc("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
-    for (const MeshItem* m : casters) {
-        GpuMesh* g = gpuMesh(m->meshRef);
+    for (const Caster& c : casters) {
+        GpuMesh* g = gpuMesh(c.mesh);
         if (!g) continue;
-        glUniformMatrix4fv(depthProgram_.loc("uModel"), 1, GL_FALSE, glm::value_ptr(m->world));
-        setCulling(*g, m->world);
+        glUniformMatrix4fv(depthProgram_.loc("uModel"), 1, GL_FALSE, glm::value_ptr(c.item->world));
+        setCulling(*g, c.item->world);
         glBindVertexArray(g->vao);
         glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
         ++stats_.drawCalls;
