@@ -225,9 +225,9 @@ void GlRenderer::gather(Engine& engine) {
 
 void GlRenderer::addMotionGhosts() {
     // Two copies spread evenly over the smeared turn, fainter the older they are: enough for the eye, and
-    // a software renderer pays for every one. Turns under 30 degrees a frame still read as motion and are
-    // left sharp.
-    constexpr float kMinTurn = 30.0f;
+    // a software renderer pays for every one. A shape strobes as its turn a frame nears half its period;
+    // turns under a third of the period (and under 20 degrees) still read as motion and are left sharp.
+    constexpr float kMinTurn = 20.0f;
     constexpr int kGhosts = 2;
     std::unordered_map<const MeshRenderer*, Mat4> seen;
     const size_t count = meshItems_.size();
@@ -247,7 +247,7 @@ void GlRenderer::addMotionGhosts() {
             const Mat4 local = toHolder * item.world;
             seen[item.renderer] = local;
             auto last = lastLocal_.find(item.renderer);
-            if (turn < kMinTurn || last == lastLocal_.end()) continue;
+            if (turn < std::max(kMinTurn, period / 3) || last == lastLocal_.end()) continue;
             bool fixed = true;
             for (int c = 0; c < 4 && fixed; ++c)
                 fixed = glm::length(local[c] - last->second[c]) < 1e-3f;

@@ -782,9 +782,10 @@ TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
         blur.period = period;
         return frame();
     };
-    turn(0, 360); // a first pose to turn from
-    // 90 degrees counter-clockwise: the bar now points up; the quarter it swept shows a fading red.
-    auto px = turn(90, 360);
+    turn(0, 120); // a first pose to turn from
+    // 90 degrees counter-clockwise (a shape that repeats every 120): the bar now points up; the quarter
+    // it swept shows a fading red.
+    auto px = turn(90, 120);
     ASSERT_TRUE(px);
     save(*px, "motion_blur");
     // Its two copies stand a third and two thirds of the way: at 30 and 60 degrees.
@@ -805,14 +806,17 @@ TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
     EXPECT_TRUE(near(pixelAt(*px, {1.2f, -0.3f, 0}), background)) << "beyond the last period";
     const int smearedDraws = gl().stats().drawCalls;
 
-    // Slow turns stay sharp, and without the component nothing is smeared.
-    turn(10, 360);
+    // Turns under a third of the period stay sharp, and without the component nothing is smeared.
+    turn(35, 120);
     const int sharpDraws = gl().stats().drawCalls;
     EXPECT_LT(sharpDraws, smearedDraws) << "no copies drawn for a slow turn";
     blur.setEnabled(false);
-    px = turn(90, 360);
+    px = turn(90, 120);
     EXPECT_EQ(gl().stats().drawCalls, sharpDraws);
-    EXPECT_TRUE(near(pixelAt(*px, {-0.85f, -0.85f, 0}), background)) << "no smear without a motion blur";
+    // The bar now stands at 225 degrees (90 + 370 + 35 + 90); smeared, a copy would stand at 165.
+    const float b = glm::radians(165.0f);
+    EXPECT_TRUE(near(pixelAt(*px, {1.2f * std::cos(b), 1.2f * std::sin(b), 0}), background))
+        << "no smear without a motion blur";
 }
 
 TEST_F(GlFixture, MultisamplingSmoothsEdgesOnTheScreenAndInHdr) {
