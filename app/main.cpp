@@ -1,10 +1,16 @@
 // The torvane executable: `torvane` plays in a window, `torvane sim` runs a script without one,
 // `torvane prefs` reads and writes the settings store.
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 
@@ -66,6 +72,29 @@ bool parseSize(const std::string& s, int& w, int& h) {
     }
 }
 
+/// A finite number from `min` to `max`, said plainly when it isn't (CLI11's own ranges print their
+/// limits in full, 300 digits for the largest double).
+CLI::Validator numberIn(double min, double max, const std::string& what) {
+    auto text = [](double v) {
+        if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+        char buf[32];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general);
+        return std::string(buf, ec == std::errc() ? end : buf);
+    };
+    const std::string expected = "expected " + what + " from " + text(min) + " to " + text(max);
+    return CLI::Validator(
+        [=](std::string& s) {
+            double v = 0;
+            const char* b = s.data();
+            if (!s.empty() && s.front() == '+') ++b;
+            auto [p, ec] = std::from_chars(b, s.data() + s.size(), v);
+            if (ec == std::errc() && p == s.data() + s.size() && std::isfinite(v) && v >= min && v <= max)
+                return std::string();
+            return expected + ", got '" + s + "'";
+        },
+        "NUMBER");
+}
+
 CLI::Validator sizeValidator() {
     return CLI::Validator(
         [](std::string& s) {
@@ -92,7 +121,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", fullscreen, "fill the screen (F11 or Alt+Enter switches while playing)");
     int maxFrames = 0;
     app.add_option("--frames", maxFrames, "quit after N frames (for smoke tests)")
-        ->check(CLI::PositiveNumber);
+        ->check(numberIn(1, INT_MAX, "a number of frames"));
     app.add_flag("--development", development, "development build: extra diagnostics");
     app.add_option("--seed", seed, "random seed (default 1)");
 
@@ -106,9 +135,9 @@ int main(int argc, char** argv) {
     bool render = false, simDevelopment = false, debugMessages = false;
     std::uint64_t simSeed = 1;
     sim->add_option("--size", simSize, "screen size in pixels (default 768x1024)")->check(sizeValidator());
+    // Below a ten-thousandth of a second a frame's time is lost in the game's float clocks.
     sim->add_option("--dt", dt, "seconds per frame (default 0.016666668)")
-        ->check(CLI::PositiveNumber)
-        ->check(CLI::Range(0.0f, 10.0f));
+        ->check(numberIn(0.0001, 10, "seconds per frame"));
     sim->add_option("--script", scriptFile, "script file (default: standard input)");
     sim->add_flag("--render", render, "draw every frame offscreen (needed by screenshot)");
     sim->add_flag("--development", simDevelopment, "development build; prints the frame profile at the end");
@@ -169,9 +198,16 @@ int main(int argc, char** argv) {
         hooks.makeRenderer = tv::gl::createOffscreenRenderer;
         tv::headless::Driver driver(o, hooks, std::cout, std::cerr);
         if (scriptFile) {
+            std::error_code ec;
+            // A folder opens as a stream that reads nothing: an empty script, not an error, unless asked.
+            if (std::filesystem::is_directory(*scriptFile, ec)) {
+                std::cerr << "sim: can't read the script " << *scriptFile << ": it is a folder\n";
+                return tv::headless::kExitScriptError;
+            }
             std::ifstream in(*scriptFile);
             if (!in) {
-                std::cerr << "sim: can't read the script " << *scriptFile << '\n';
+                std::cerr << "sim: can't read the script " << *scriptFile << ": " << std::strerror(errno)
+                          << '\n';
                 return tv::headless::kExitScriptError;
             }
             return driver.run(in);

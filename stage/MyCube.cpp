@@ -204,7 +204,9 @@ void MyCube::MyUpdateRotationFromInput() {
         const float limit = myMaxSpeed * 0.1f;
         if (speed > 0) speed = std::min(limit, speed);
         if (speed < 0) speed = std::max(-limit, speed);
-        myRotationSpeed = speed;
+        // A finger far beyond the screen turns through no number of degrees: that frame sets nothing,
+        // or the speed, the spin count and the score would stay NaN for good.
+        if (!std::isnan(speed)) myRotationSpeed = speed;
     }
     if (myInput->mySwipeStatus == MySwipeStatus::Ended) {
         MyStopSound();

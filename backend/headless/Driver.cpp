@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,6 +21,20 @@ namespace {
 std::string quoted(const std::string& s) {
     return "'" + s + "'";
 }
+
+/// The shortest text that reads back as `v` ("-1e+30", "7680", "0.016666668").
+template <class T> std::string shortest(T v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+
+/// How far off the screen a scripted position or distance may reach, in screen sizes. Further out is no
+/// gesture a hand makes, and the game's geometry (lengths, angles) overflows on it.
+constexpr double kReachInScreens = 10;
+/// Circle angles beyond this many degrees either way are as meaningless (and lose all precision).
+constexpr double kMaxCircleDegrees = 1e6;
+
 } // namespace
 
 Driver::Driver(DriverOptions options, DriverHooks hooks, std::ostream& out, std::ostream& err)
@@ -134,11 +150,51 @@ std::optional<Vec2> Driver::findControl(const std::string& name, bool scrollView
     return std::nullopt;
 }
 
+std::optional<std::string> Driver::outOfReach(const Command& c) const {
+    const double w = options_.width * kReachInScreens, h = options_.height * kReachInScreens;
+    auto within = [](float v, double limit, const char* what) -> std::optional<std::string> {
+        if (std::fabs(static_cast<double>(v)) <= limit) return std::nullopt;
+        return std::string(what) + " " + shortest(v) + " is out of reach: at most " + shortest(limit) +
+               " either way (ten screens)";
+    };
+    std::optional<std::string> e;
+    switch (c.kind) {
+    case CommandKind::Down:
+    case CommandKind::Move:
+    case CommandKind::MouseDown:
+    case CommandKind::MouseMove:
+        if ((e = within(c.point.x, w, "X")) || (e = within(c.point.y, h, "Y"))) return e;
+        break;
+    case CommandKind::Circle:
+        if ((e = within(c.point.x, w, "CX")) || (e = within(c.point.y, h, "CY")) ||
+            (e = within(c.radius, std::max(w, h), "R")))
+            return e;
+        if (std::fabs(c.angleFrom) > kMaxCircleDegrees || std::fabs(c.angleTo) > kMaxCircleDegrees)
+            return "angles go from " + shortest(-kMaxCircleDegrees) + " to " + shortest(kMaxCircleDegrees) +
+                   " degrees";
+        break;
+    case CommandKind::Drag:
+        if ((e = within(c.point.x, w, "DX")) || (e = within(c.point.y, h, "DY"))) return e;
+        break;
+    case CommandKind::Seconds: {
+        const double frames = std::round(c.seconds / static_cast<double>(options_.dt));
+        if (frames > INT_MAX)
+            return shortest(c.seconds) + " seconds are more than " + std::to_string(INT_MAX) + " frames of " +
+                   shortest(options_.dt) + " s";
+        break;
+    }
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<Driver::Failure> Driver::execute(const Command& c) {
     auto scriptError = [&](const std::string& message) {
         return Failure{kExitScriptError,
                        ScriptError{c.line, std::string(commandName(c.kind)) + ": " + message}.text()};
     };
+    if (auto why = outOfReach(c)) return scriptError(*why);
     auto needNoTouch = [&]() -> std::optional<Failure> {
         if (hand_.touching()) return scriptError("a touch is already down (end it with 'up' first)");
         return std::nullopt;
@@ -154,8 +210,8 @@ std::optional<Driver::Failure> Driver::execute(const Command& c) {
             frame(hand_.idle());
         break;
     case CommandKind::Seconds: {
-        auto n = std::llround(c.seconds / static_cast<double>(options_.dt));
-        for (long long i = 0; i < n; ++i)
+        const auto n = static_cast<int>(std::round(c.seconds / static_cast<double>(options_.dt)));
+        for (int i = 0; i < n; ++i)
             frame(hand_.idle());
         break;
     }

@@ -59,6 +59,9 @@ private:
         std::string message;
     };
     bool start(std::string& error);
+    /// What is wrong with a command's numbers on this screen at this frame time (a position far off the
+    /// screen, more frames than a run counts); nullopt when nothing is.
+    std::optional<std::string> outOfReach(const Command& c) const;
     /// Runs one command; a failure stops the run.
     std::optional<Failure> execute(const Command& c);
     void frame(const InputState& input);

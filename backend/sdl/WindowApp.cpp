@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "backend/gl/Renderer.h"
 #include "backend/sdl/DesktopSystem.h"
@@ -64,14 +65,41 @@ void toggleFullscreen(SDL_Window* w) {
         Log::warning(std::string("Couldn't switch full screen: ") + SDL_GetError());
 }
 
+/// Starts SDL's video on a display. SDL falls back to its offscreen driver when no display can be reached,
+/// and a game that runs there is a window nobody sees: unless a driver was asked for by name
+/// (SDL_VIDEODRIVER), only the drivers that show something on a screen are tried, in SDL's order.
+/// Returns an error text, empty on success.
+std::string startVideo() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return {};
+        return std::string("the video driver '") + asked + "' couldn't start: " + SDL_GetError();
+    }
+    std::string why;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue; // nothing on a screen
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return {};
+        why += (why.empty() ? "" : "; ") + std::string(SDL_GetError());
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return "no display can be reached (" + (why.empty() ? std::string("no video driver") : why) + ")";
+}
+
 } // namespace
 
 int runWindowApp(const WindowOptions& options, SessionSetup setup) {
     // Touches stay touches and the mouse stays the mouse: SDL makes up neither from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         Log::error(std::string("Couldn't start the window system: ") + SDL_GetError());
+        return 1;
+    }
+    if (std::string why = startVideo(); !why.empty()) {
+        Log::error("Couldn't open a window: " + why);
+        SDL_Quit();
         return 1;
     }
     {

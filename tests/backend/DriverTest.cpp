@@ -1,6 +1,7 @@
 // The fixed-step driver on a small probe scene: the input each command makes, controls found by name
 // through the UI, operations, notifications, restarts on the same store, reports and screenshots.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -280,6 +281,46 @@ TEST_F(DriverTest, ControlNamesThatArentThereStopTheRun) {
     EXPECT_EQ(r.out.substr(0, 13), "{\"frame\": 0, ");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1)
         << "commands before the bad line ran, none after it";
+}
+
+TEST_F(DriverTest, NumbersBeyondTenScreensOrTheFrameCountStopTheRun) {
+    // A 768 x 1024 screen: positions and distances reach 7680 across and 10240 up or down.
+    struct Case {
+        const char* script;
+        const char* message; ///< empty: the line runs
+    };
+    const Case cases[] = {
+        {"down 7680 -10240\nmove -7680 10240\nup\n", ""},
+        {"down 1 1\nmove -1e30 3e38\n",
+         "script:2: move: X -1e+30 is out of reach: at most 7680 either way (ten screens)"},
+        {"down 1 10240.5\n",
+         "script:1: down: Y 10240.5 is out of reach: at most 10240 either way (ten screens)"},
+        {"mouse-down 7681 0\n",
+         "script:1: mouse-down: X 7681 is out of reach: at most 7680 either way (ten screens)"},
+        {"mouse-move 0 -3e38\n",
+         "script:1: mouse-move: Y -3e+38 is out of reach: at most 10240 either way (ten screens)"},
+        {"circle 384 512 10241 0 360 4\n",
+         "script:1: circle: R 10241 is out of reach: at most 10240 either way (ten screens)"},
+        {"circle 384 -1e20 10 0 360 4\n",
+         "script:1: circle: CY -1e+20 is out of reach: at most 10240 either way (ten screens)"},
+        {"circle 384 512 90 0 2e6 4\n", "script:1: circle: angles go from -1e+06 to 1e+06 degrees"},
+        {"drag Scroller 0 -1e9 3\n",
+         "script:1: drag: DY -1e+09 is out of reach: at most 10240 either way (ten screens)"},
+        {"seconds 3.4e38\n",
+         "script:1: seconds: 3.4e+38 seconds are more than 2147483647 frames of 0.016666668 s"},
+    };
+    for (const auto& c : cases) {
+        gLog = Record{};
+        Outcome r = run(c.script);
+        if (!*c.message) {
+            EXPECT_EQ(r.status, 0) << c.script << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_EQ(r.err, std::string(c.message) + "\n") << c.script;
+        EXPECT_EQ(framesRun_, std::count(c.script, c.script + std::strlen(c.script), '\n') - 1)
+            << "the bad line runs no frame: " << c.script;
+    }
 }
 
 TEST_F(DriverTest, ActionCallsTheOperationOfTheFirstActiveComponent) {

@@ -66,4 +66,48 @@ else
   fail "a bad line: exit status $code, message: $(cat "$work/bad.err")"
 fi
 
+# Bad numbers and files on the command line and in scripts: a clear message and exit status 2.
+# cli NAME STATUS MESSAGE SCRIPT ARGS...: runs torvane ARGS with SCRIPT on standard input; the error
+# output must hold MESSAGE as a whole line and be short (no number printed in full).
+cli() {
+  local name=$1 want=$2 message=$3 input=$4
+  shift 4
+  printf '%b' "$input" | "$bin" "$@" >/dev/null 2>"$work/cli.err"
+  local code=$?
+  if [ $code -eq "$want" ] && grep -qxF -- "$message" "$work/cli.err" && [ "$(wc -c <"$work/cli.err")" -lt 400 ]; then
+    echo "ok: $name"
+  else
+    fail "$name: exit status $code (expected $want), message: $(cat "$work/cli.err")"
+  fi
+}
+mkdir -p "$work/folder"
+d="$work/cli-data"
+cli "--dt nan" 2 "--dt: expected seconds per frame from 0.0001 to 10, got 'nan'" 'frames 1\n' sim --data-dir "$d" --dt nan
+cli "--dt inf" 2 "--dt: expected seconds per frame from 0.0001 to 10, got 'inf'" 'frames 1\n' sim --data-dir "$d" --dt inf
+cli "--dt too small for a float clock" 2 "--dt: expected seconds per frame from 0.0001 to 10, got '1e-50'" '' \
+  sim --data-dir "$d" --dt 1e-50
+cli "--frames 0" 2 "--frames: expected a number of frames from 1 to 2147483647, got '0'" '' --data-dir "$d" --frames 0
+cli "--script naming a folder" 2 "sim: can't read the script $work/folder: it is a folder" '' \
+  sim --data-dir "$d" --script "$work/folder"
+cli "seconds beyond the frame count" 2 "script:2: seconds: 3.4e+38 seconds are more than 2147483647 frames of 0.016666668 s" \
+  'frames 1\nseconds 3.4e38\n' sim --data-dir "$d"
+cli "a position far off the screen" 2 "script:2: move: X -1e+30 is out of reach: at most 7680 either way (ten screens)" \
+  'down 400 400\nmove -1e30 3e38\n' sim --data-dir "$d"
+
+# Without a display the game says it can't open a window, instead of running unseen. (A machine with a
+# console display could open one there.)
+if [ -e /dev/dri ]; then
+  echo "skip: no display (this machine has a console display)"
+else
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 60 \
+    "$bin" --data-dir "$work/nodisplay" --frames 3 >/dev/null 2>"$work/nodisplay.err"
+  code=$?
+  if [ $code -ne 0 ] && [ $code -ne 124 ] &&
+    grep -q "^\[error\] Couldn't open a window: no display can be reached (.*not available.*)$" "$work/nodisplay.err"; then
+    echo "ok: no display"
+  else
+    fail "no display: exit status $code, message: $(cat "$work/nodisplay.err")"
+  fi
+fi
+
 exit $failed

@@ -1,6 +1,7 @@
 // The stage's spin dynamics: swipe to speed, drag, the RPM window, the needle, spin counting, the
 // readouts, the LED colour cycle, and frame-rate independence.
 #include <cmath>
+#include <limits>
 
 #include "stage/StageFixture.h"
 
@@ -29,8 +30,13 @@ TEST(SpinDynamics, SwipeSetsTheSpeedWithinTheRigLimitAndFollowsTheSeenSide) {
         bool flipped;
         float speed;
     };
-    for (const Case c : {Case{90, false, 62.5f}, Case{90, true, -62.5f}, Case{-10, false, -10},
-                         Case{-10, true, 10}, Case{-400, false, -62.5f}, Case{0, false, 0}}) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (const Case c :
+         {Case{90, false, 62.5f}, Case{90, true, -62.5f}, Case{-10, false, -10}, Case{-10, true, 10},
+          Case{-400, false, -62.5f}, Case{0, false, 0},
+          // Readings that are no angle: the limit, or the speed left alone.
+          Case{kInf, false, 62.5f}, Case{-kInf, true, 62.5f}, Case{kNaN, false, 7}, Case{kNaN, true, 7}}) {
         cube.myGameStatus = Status::Playing;
         cube.myIAmReallyFlipped = c.flipped;
         cube.myRotationSpeed = 7;
