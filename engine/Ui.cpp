@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/UiSystem.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/time.h"
 #include "platform/ui.h"
@@ -205,6 +206,19 @@ void Button::bind(Component& target, const std::string& operation) {
 void Button::click() {
     if (!interactable() || !isActiveAndEnabled()) return;
     onClick.invoke();
+}
+
+bool Button::centreIsOnScreen() const {
+    const auto* rt = gameObject().getComponent<RectTransform>();
+    if (!rt || !rt->canvas()) return true;
+    const Vec4 r = rt->screenRect();
+    const float cx = r.x + r.z / 2, cy = r.y + r.w / 2;
+    return cx >= 0 && cy >= 0 && cx <= static_cast<float>(Screen::width()) &&
+           cy <= static_cast<float>(Screen::height());
+}
+
+void Button::onPointerClick(const PointerEvent&) {
+    if (centreIsOnScreen()) click();
 }
 
 void Slider::setValueWithoutNotify(float v) {

@@ -242,7 +242,11 @@ public:
     const std::vector<std::pair<Ref<Component>, std::string>>& bindings() const { return bindings_; }
     /// Clicks as the event system does: runs onClick if interactable and active.
     void click();
-    void onPointerClick(const PointerEvent&) override { click(); }
+    /// A tap clicks only while the button's centre is on the screen: a button still sliding in (or
+    /// laid out past an edge) shows a sliver that a tap meant for something else would otherwise catch.
+    void onPointerClick(const PointerEvent&) override;
+    /// The centre of the button's rectangle lies on the screen (true without a rectangle).
+    bool centreIsOnScreen() const;
     std::unique_ptr<Component> clone() const override { return std::make_unique<Button>(*this); }
 
 private:

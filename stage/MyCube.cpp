@@ -263,6 +263,9 @@ void MyCube::MyUpdateLEDColors() {
 }
 
 void MyCube::Handle_MyDelegate_GameStatusChanged(::MyGameStatus status) {
+    // A lead-in belongs to the round that started it: leaving the round (or starting another) ends it,
+    // so no hidden round can start counting behind another screen.
+    myTask_StartGame.kill();
     myRotationSpeed = 0;
     if (myGameManager) myGameManager->MyReset_TimeBonus();
     if (myAnimations_CustomizeUI_Shape) myAnimations_CustomizeUI_Shape->MyAnimateOut();
@@ -271,7 +274,7 @@ void MyCube::Handle_MyDelegate_GameStatusChanged(::MyGameStatus status) {
     if (status == ::MyGameStatus::Playing) {
         if (myGameManager) myGameManager->myScore = 0;
         myTimeValue = 30;
-        tv::tasks::run(_MyStartGame(), this);
+        myTask_StartGame = tv::tasks::run(_MyStartGame(), this);
         return;
     }
     myGameStatus = MyGameStatus::NotPlaying;
@@ -310,7 +313,8 @@ tv::Task MyCube::_MyStartGame() {
         myTimeBeforeStart -= tv::Time::deltaTime();
         co_await tv::nextFrame();
     }
-    myGameStatus = MyGameStatus::Playing;
+    if (myGameManager && myGameManager->myGameStatus == ::MyGameStatus::Playing)
+        myGameStatus = MyGameStatus::Playing;
 }
 
 void MyCube::onApplicationPause(bool paused) {

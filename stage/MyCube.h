@@ -97,6 +97,8 @@ public:
     float myTimeValue = 30;
     /// Countdown of the lead-in, and of the start sound's wait.
     float myTimeBeforeStart = 0;
+    /// The running lead-in; any status change ends it (a new round starts a new one).
+    tv::TaskHandle myTask_StartGame;
     tv::Ref<tv::GameObject> myTimeObject;
     tv::Ref<tv::GameObject> myDiamondScore;
     tv::Ref<tv::GameObject> myButton_Customize;
@@ -176,7 +178,7 @@ public:
     bool Handle_MyDelegate_ShouldShowDirectionsAfterIntro();
     /// Does nothing: the stage reads the recognizer's swipe state directly each frame.
     void Handle_MyDelegate_HandleInput(MyInput* input, MyLocation location);
-    /// The half-second lead-in of a round.
+    /// The half-second lead-in of a round; it lets the stage count only if the round is still on.
     tv::Task _MyStartGame();
 
     // --- flip and slider controls (MyCubeControls.cpp) --------------------------------------------

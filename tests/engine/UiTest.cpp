@@ -79,6 +79,36 @@ TEST_F(UiFixture, ButtonClicksOnlyOnReleaseOverItselfAndWhileInteractable) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(UiFixture, AButtonTakesATapOnlyWhileItsCentreIsOnTheScreen) {
+    // A 100 x 60 button under the top edge (screen 384 x 512 at scale 0.5: 50 x 30 pixels); a tap on
+    // its lower part, which shows in every case.
+    struct Case {
+        float y; // height of its centre above the top edge, canvas units
+        bool clicks;
+    } cases[] = {
+        {-40, true}, // wholly on screen
+        {-2, true},  // the centre just inside
+        {10, false}, // the lower half shows, the centre is past the edge (sliding in)
+        {25, false},
+    };
+    for (const Case& c : cases) {
+        auto& g = box("End", {0.5f, 1}, {100, 60}, {0, c.y});
+        g.getComponent<RectTransform>()->pivot = {0.5f, 0.5f};
+        auto& b = g.addComponent<Button>();
+        int clicks = 0;
+        b.onClick.add([&] { ++clicks; });
+        ui::layoutAll();
+        const Vec4 r = g.getComponent<RectTransform>()->screenRect();
+        const Vec2 lowerEdge{r.x + r.z / 2, r.y + 2};
+        ASSERT_LT(lowerEdge.y, 512) << c.y;
+        touch(TouchPhase::Began, lowerEdge);
+        touch(TouchPhase::Ended, lowerEdge);
+        EXPECT_EQ(clicks, c.clicks ? 1 : 0) << "centre " << c.y << " units above the top edge";
+        GameObject::destroy(&g);
+        frame();
+    }
+}
+
 TEST_F(UiFixture, ScrollViewInertiaSlowsAndStops) {
     auto& view = box("Carousel", {0.5f, 0.5f}, {300, 100}, {0, 0});
     auto& content = box("Content", {0.5f, 0.5f}, {3000, 100}, {0, 0}, &view);

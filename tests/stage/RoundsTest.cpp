@@ -50,6 +50,45 @@ TEST(Rounds, TheLeadInHoldsSwipesScoreAndTimeForHalfASecond) {
     EXPECT_LT(cube.myTimeValue, 30);
 }
 
+TEST(Rounds, LeavingDuringTheLeadInEndsItAndNoHiddenRoundRuns) {
+    // Each way out of a round taken 10 frames into its lead-in; a swipe held from then on. The stage
+    // never counts, the status stays where the player went, and no round is counted later on.
+    struct Case {
+        const char* name;
+        void (MyGameManager::*leave)();
+        ::MyGameStatus status;
+        int roundsCounted; // by leaving itself: END counts the round it ends
+    } cases[] = {
+        {"Home", &MyGameManager::MyButtonAction_Home, ::MyGameStatus::Intro, 0},
+        {"End", &MyGameManager::MyButtonAction_EndGame, ::MyGameStatus::GameOver, 1},
+        {"Help", &MyGameManager::MyButtonAction_Help, ::MyGameStatus::Directions, 0},
+        {"Customize", &MyGameManager::MyButtonAction_Customize, ::MyGameStatus::Customize, 0},
+    };
+    for (const Case& c : cases) {
+        StageScene s(Edition::Pro);
+        s.frames(3);
+        MyCube& cube = s.cube();
+        MyGameManager& gm = s.manager();
+        gm.MyButtonAction_Play();
+        s.frames(10);
+        (gm.*c.leave)();
+        const size_t changes = s.statusChanges.size();
+        s.swipe->status = MySwipeStatus::InProgress;
+        s.swipe->deltaAngle = 30;
+        bool stageCounted = false;
+        for (int i = 0; i < 20 * 35; ++i) { // 35 s at 20 frames per second
+            s.frames(1, 0.05f);
+            stageCounted = stageCounted || cube.myGameStatus == Status::Playing;
+        }
+        EXPECT_FALSE(stageCounted) << c.name;
+        EXPECT_EQ(gm.myGameStatus, c.status) << c.name;
+        EXPECT_EQ(s.statusChanges.size(), changes) << c.name;
+        EXPECT_EQ(gm.myScore, 0) << c.name;
+        EXPECT_EQ(gm.myGamesPlayed, c.roundsCounted) << c.name;
+        EXPECT_EQ(gm.myBestScore, 0) << c.name;
+    }
+}
+
 TEST(Rounds, AChallengeEndsInExactlyOneGameOver) {
     StageScene s(Edition::Pro);
     s.startChallenge();
