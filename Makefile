@@ -28,7 +28,7 @@ bench: deps
 	for b in $(BENCH)/bench/bench_*; do $$b; done
 
 format:
-	find platform engine backend game stage catalogue presentation services scene app tests bench \
+	find platform engine backend game stage catalogue presentation services scene report app tests bench \
 	  -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:

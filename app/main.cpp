@@ -13,13 +13,15 @@
 #include <system_error>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include "app/Prefs.h"
 #include "backend/gl/Renderer.h"
 #include "backend/headless/Driver.h"
-#include "backend/headless/Prefs.h"
 #include "backend/sdl/WindowApp.h"
 #include "engine/Engine.h"
 #include "platform/log.h"
+#include "report/Report.h"
 #include "scene/AppKeys.h"
 #include "scene/Scenes.h"
 #include "scene/WindowIcon.h"
@@ -149,8 +151,8 @@ int main(int argc, char** argv) {
     EditionOptions prefsEdition;
     addEditionOptions(*prefs, prefsEdition);
     prefs->require_subcommand(1);
-    tv::headless::PrefsCommand command;
-    using Kind = tv::headless::PrefsCommand::Kind;
+    torvane::PrefsCommand command;
+    using Kind = torvane::PrefsCommand::Kind;
     auto* list = prefs->add_subcommand("list", "print every key and value as JSON");
     auto* get = prefs->add_subcommand("get", "print the value of KEY as JSON");
     get->add_option("KEY", command.key)->required();
@@ -176,8 +178,7 @@ int main(int argc, char** argv) {
         if (*set) command.kind = Kind::Set;
         if (*del) command.kind = Kind::Delete;
         if (*delAll) command.kind = Kind::DeleteAll;
-        return tv::headless::runPrefs(dataFolder(prefsEdition) / "settings.db", command, std::cout,
-                                      std::cerr);
+        return torvane::runPrefs(dataFolder(prefsEdition) / "settings.db", command, std::cout, std::cerr);
     }
 
     if (*sim) {

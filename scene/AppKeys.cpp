@@ -1,8 +1,11 @@
 // Escape: closes the leaderboard, or goes back to the intro, or quits from it.
 #include "scene/AppKeys.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/MyGameManager.h"
 #include "platform/input.h"
+#include "report/Report.h"
 #include "scene/Scenes.h"
 #include "services/MyLeaderboardOverlay.h"
 #include "stage/MyCube.h"

@@ -19,13 +19,12 @@
 #include "presentation/MyGradientBackground.h"
 #include "presentation/MySway.h"
 #include "presentation/MyText.h"
+#include "report/Report.h"
 #include "scene/Materials.h"
 #include "scene/Models.h"
 #include "stage/MyCube.h"
 
 namespace torvane {
-
-void registerCarouselReport();
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "report/Report.h"
 #include "scene/Scenes.h"
 #include "scene/UiBuild.h"
 #include "stage/MyCube.h"

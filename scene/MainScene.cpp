@@ -15,10 +15,10 @@
 #include "presentation/MyAnimate.h"
 #include "presentation/MyAnimations.h"
 #include "presentation/MyText.h"
+#include "report/Report.h"
 #include "scene/AppKeys.h"
 #include "scene/DesignerContent.h"
 #include "scene/Icons.h"
-#include "scene/ReportServices.h"
 #include "scene/SceneContext.h"
 #include "scene/Scenes.h"
 #include "scene/Sounds.h"
@@ -29,8 +29,6 @@
 #include "services/MyCommon.h"
 
 namespace torvane {
-
-void registerGameReport();
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "presentation/MyAnimations.h"
 #include "presentation/MyText.h"
+#include "report/Report.h"
 #include "scene/CarouselContent.h"
 #include "scene/Diamonds.h"
 #include "scene/Gauge.h"
@@ -20,8 +21,6 @@
 #include "stage/MyCube.h"
 
 namespace torvane {
-
-void registerStageReport();
 
 namespace {
 

@@ -1,16 +1,21 @@
 // Runs every scripted scenario under tests/scenarios/ through the driver with the game's real scenes and
 // checks its reports against the scenario's expectation file. Each scenario is its own test (and, under
 // ctest, its own process).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ScenarioCheck.h"
 #include "backend/headless/Driver.h"
 #include "engine/Engine.h"
 #include "platform/log.h"
+#include "report/Report.h"
 #include "scene/Scenes.h"
 
 namespace fs = std::filesystem;
@@ -66,22 +71,24 @@ bool applyOptions(const std::vector<std::string>& words, tv::headless::DriverOpt
     return true;
 }
 
-class Scenario : public ::testing::TestWithParam<std::string> {};
+struct ScenarioRun {
+    int status = 0;
+    std::string out, err;
+};
 
-TEST_P(Scenario, MatchesItsExpectation) {
-    const fs::path script = scenarioFolder() / (GetParam() + ".script");
-    const fs::path expectFile = scenarioFolder() / (GetParam() + ".expect");
-    scenario::Expectation expect;
-    std::string error;
-    if (fs::exists(expectFile)) {
-        ASSERT_TRUE(scenario::parseExpectation(readFile(expectFile), expect, error))
-            << expectFile << ":" << error;
-    }
-
+/// Runs the scenario `name` through the driver with the game's real scenes on a fresh data folder.
+ScenarioRun runScenario(const std::string& name, const scenario::Expectation& expect) {
+    ScenarioRun run;
     tv::headless::DriverOptions options;
     torvane::Edition edition = torvane::Edition::Pro;
-    ASSERT_TRUE(applyOptions(expect.options, options, edition, error)) << error;
-    const fs::path data = fs::temp_directory_path() / ("torvane-scenario-" + GetParam());
+    std::string error;
+    if (!applyOptions(expect.options, options, edition, error)) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    // Per process: ctest runs the tests of this program side by side, and two may run the same script.
+    const fs::path data =
+        fs::temp_directory_path() / ("torvane-scenario-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(data);
     options.dataFolder = tv::AppInfo::resolveDataFolder("pro", data);
     tv::AppInfo::setDataFolder(options.dataFolder);
@@ -96,22 +103,57 @@ TEST_P(Scenario, MatchesItsExpectation) {
     };
 
     std::ostringstream out, err;
-    int status = 0;
     {
+        const fs::path script = scenarioFolder() / (name + ".script");
         std::ifstream in(script);
-        ASSERT_TRUE(in) << script;
+        if (!in) {
+            ADD_FAILURE() << "can't read " << script;
+            return run;
+        }
         tv::headless::Driver driver(options, hooks, out, err);
-        status = driver.run(in);
+        run.status = driver.run(in);
     }
     fs::remove_all(data);
-    EXPECT_EQ(status, expect.exitStatus) << err.str();
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+scenario::Expectation expectationOf(const std::string& name) {
+    scenario::Expectation expect;
+    const fs::path expectFile = scenarioFolder() / (name + ".expect");
+    std::string error;
+    if (fs::exists(expectFile) && !scenario::parseExpectation(readFile(expectFile), expect, error))
+        ADD_FAILURE() << expectFile << ":" << error;
+    return expect;
+}
+
+class Scenario : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Scenario, MatchesItsExpectation) {
+    const scenario::Expectation expect = expectationOf(GetParam());
+    const ScenarioRun run = runScenario(GetParam(), expect);
+    EXPECT_EQ(run.status, expect.exitStatus) << run.err;
 
     std::vector<std::string> reports;
-    std::istringstream lines(out.str());
+    std::istringstream lines(run.out);
     for (std::string l; std::getline(lines, l);)
         if (!l.empty()) reports.push_back(l);
     for (const auto& f : scenario::verify(expect, reports))
         ADD_FAILURE() << GetParam() << ": " << f;
+}
+
+// A whole game (a round with swipes and a new record, then a restart on the same data folder) run twice
+// in one process reports the same, byte for byte: no state outlives a run, and nothing but the script
+// steers the game.
+TEST(Determinism, AWholeGameReportsTheSameTwice) {
+    const scenario::Expectation expect = expectationOf("records_restart");
+    const ScenarioRun first = runScenario("records_restart", expect);
+    const ScenarioRun second = runScenario("records_restart", expect);
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), expect.reports) << first.out;
+    EXPECT_EQ(second.status, first.status);
+    EXPECT_EQ(second.out, first.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Scenario, ::testing::ValuesIn(scenarioNames()),

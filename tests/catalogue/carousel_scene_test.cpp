@@ -1,6 +1,7 @@
 // The carousels in the real main scene, driven frame by frame with touches as a player would: start,
 // slow drags, flings, taps, the activity gate, day and night mode, empty design slots and the report.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "presentation/MyGradientBackground.h"
+#include "report/Report.h"
 #include "scene/Scenes.h"
 #include "stage/MyCube.h"
 #include "stage/MySpinner.h"

@@ -1,6 +1,7 @@
 // The main scene as built for the game: every screen's buttons with their names and bindings, the free
 // middle of the screen, the directions overlay, the cold start and the report section.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <map>
@@ -10,6 +11,7 @@
 #include "game/MySound.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "report/Report.h"
 #include "scene/Scenes.h"
 #include "stage/MyCube.h"
 

@@ -44,6 +44,17 @@ for script in "$here"/*.script; do
   echo "ok: $name"
 done
 
+# A whole game in two processes reports the same, byte for byte (the scenario test runs it twice in one).
+for run in 1 2; do
+  "$bin" sim --data-dir "$work/twice$run" --script "$here/records_restart.script" >"$work/twice$run.out" 2>&1
+done
+if cmp -s "$work/twice1.out" "$work/twice2.out" && [ -s "$work/twice1.out" ]; then
+  echo "ok: a whole game runs the same twice"
+else
+  fail "records_restart run twice: the reports differ"
+  diff "$work/twice1.out" "$work/twice2.out" | head -n 5 >&2
+fi
+
 out=$(printf 'frames 3\nreport\n' | "$bin" sim --data-dir "$work/stdin" 2>"$work/stdin.err")
 if [ $? -ne 0 ] || [ "$(printf '%s\n' "$out" | grep -c '^{.*"frame":3[,}].*}$')" != 1 ] || [ "$(printf '%s\n' "$out" | wc -l)" != 1 ]; then
   fail "a script on standard input: expected one JSON line with frame 3, got: $out"

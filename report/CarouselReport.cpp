@@ -9,7 +9,7 @@
 #include "game/MyGameManager.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
-#include "scene/Scenes.h"
+#include "report/Report.h"
 #include "stage/MyCube.h"
 
 namespace torvane {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene.h"
-#include "scene/Scenes.h"
+#include "report/Report.h"
 #include "stage/MyCube.h"
 #include "stage/MySpinner.h"
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/headless/Prefs.h"
+#include "app/Prefs.h"
 #include "platform/settings.h"
 
-using namespace tv::headless;
+using namespace torvane;
 using Kind = PrefsCommand::Kind;
 
 namespace {

@@ -1,11 +1,12 @@
 // Reports MyCommon and MyAppSpecific: what the player's last share, link and leaderboard actions did.
-#include "scene/ReportServices.h"
+#include "report/Report.h"
+
+#include <nlohmann/json.hpp>
 
 #include "platform/links.h"
 #include "platform/scene.h"
 #include "platform/share.h"
 #include "platform/social.h"
-#include "scene/Scenes.h"
 #include "services/MyAppSpecific.h"
 #include "services/MyCommon.h"
 #include "services/MyLeaderboardOverlay.h"

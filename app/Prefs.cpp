@@ -1,5 +1,5 @@
-// The settings tool: one command per run on the store file, output as JSON.
-#include "backend/headless/Prefs.h"
+// `torvane prefs`: one command per run on the settings store file, output as JSON.
+#include "app/Prefs.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,9 +10,13 @@
 
 #include "platform/settings.h"
 
-namespace tv::headless {
+namespace torvane {
 
 namespace {
+
+using tv::SettingsStore;
+using tv::SettingType;
+using tv::SettingValue;
 
 // Stored floats are floats: printed with float precision, so 0.1 reads back as 0.1.
 using Json =
@@ -110,4 +114,4 @@ int runPrefs(const std::filesystem::path& storeFile, const PrefsCommand& c, std:
     return 1;
 }
 
-} // namespace tv::headless
+} // namespace torvane

@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace tv::headless {
+namespace torvane {
 
 struct PrefsCommand {
     enum class Kind { List, Get, Set, Delete, DeleteAll };
@@ -22,4 +22,4 @@ struct PrefsCommand {
 int runPrefs(const std::filesystem::path& storeFile, const PrefsCommand& command, std::ostream& out,
              std::ostream& err);
 
-} // namespace tv::headless
+} // namespace torvane

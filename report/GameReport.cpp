@@ -4,13 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "game/MyGameManager.h"
 #include "game/MyInput.h"
 #include "game/MySound.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "presentation/MyAnimations.h"
-#include "scene/Scenes.h"
+#include "report/Report.h"
 #include "scene/UiComponents.h"
 
 namespace torvane {

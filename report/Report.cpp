@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/time.h"
-#include "scene/Scenes.h"
+#include "report/Report.h"
+
+#include <nlohmann/json.hpp>
 
 namespace torvane {
 
