@@ -27,7 +27,7 @@ const Entry kColours[] = {
     {"Yellow", S::Flat, {0.8f, 0.64f, 0.05f}},      {"Green", S::Flat, {0.1f, 0.55f, 0.18f}},
     {"Blue", S::Flat, {0.06f, 0.26f, 0.74f}},       {"Purple", S::Flat, {0.38f, 0.13f, 0.62f}},
     {"Pink", S::Flat, {0.82f, 0.3f, 0.52f}},        {"Rainbow", S::Metal, {0.78f, 0.78f, 0.78f}},
-    {"Gold", S::Metal, {0.7f, 0.48f, 0.14f}},      {"Steel", S::Metal, {0.36f, 0.39f, 0.44f}},
+    {"Gold", S::Metal, {0.7f, 0.48f, 0.14f}},       {"Steel", S::Metal, {0.36f, 0.39f, 0.44f}},
     {"Aluminum", S::Metal, {0.58f, 0.6f, 0.62f}},   {"Silver", S::Metal, {0.68f, 0.69f, 0.72f}},
     {"Chrome", S::Metal, {0.8f, 0.82f, 0.86f}},     {"Wood", S::Wood, {0.5f, 0.29f, 0.12f}},
     {"Glow Rainbow", S::Glow, {1, 1, 1}},           {"Glow White", S::Glow, {0.85f, 0.95f, 0.88f}},

@@ -10,6 +10,12 @@
 namespace torvane::models {
 namespace {
 
+/// One point of a turned profile: radius, height, and the surface normal there (radial, z).
+struct ProfilePoint {
+    float r, z;
+    float nr, nz;
+};
+
 using sdf::polar;
 using tv::Vec2;
 using tv::Vec3;
@@ -191,8 +197,9 @@ int coarseSides(int segments) {
     return std::min(segments, std::max(kCoarseTurnedSides, segments / 12 * 4));
 }
 
-/// The surface of `lathe`; with `fans`, a band that starts or ends on the axis is one triangle per
-/// side instead of a quad with a degenerate half.
+/// The surface of revolution of `profile` about z, `segments` sides; consecutive points make one band
+/// each. With `fans`, a band that starts or ends on the axis is one triangle per side instead of a quad
+/// with a degenerate half.
 std::shared_ptr<tv::Mesh> turned(const std::vector<ProfilePoint>& profile, int segments,
                                  const std::string& name, bool fans) {
     auto m = std::make_shared<tv::Mesh>();
@@ -564,11 +571,6 @@ std::shared_ptr<tv::Mesh> outlineBand(const sdf::Field& field, float width, floa
     const Rings coarse = coarser(rings);
     attachCoarse(*m, band(field, coarse.points[0], coarse.points[1], thickness, name));
     return m;
-}
-
-std::shared_ptr<tv::Mesh> lathe(const std::vector<ProfilePoint>& profile, int segments,
-                                const std::string& name) {
-    return turned(profile, segments, name, false);
 }
 
 std::shared_ptr<tv::Mesh> disc(float radius, float thickness, int segments, float bevel) {

@@ -28,15 +28,6 @@ std::shared_ptr<tv::Mesh> extrude(const sdf::Field& field, float thickness, floa
 std::shared_ptr<tv::Mesh> outlineBand(const sdf::Field& field, float width, float thickness, int segments,
                                       const std::string& name);
 
-/// One point of a turned profile: radius, height, and the surface normal there (radial, z).
-struct ProfilePoint {
-    float r, z;
-    float nr, nz;
-};
-/// The surface of revolution of `profile` about z; consecutive points make one band each. No
-/// `lowDetail`: callers know what a coarser profile may leave out.
-std::shared_ptr<tv::Mesh> lathe(const std::vector<ProfilePoint>& profile, int segments,
-                                const std::string& name);
 /// A flat-faced cylinder of `radius` and `thickness` along z, its rims bevelled. Its `lowDetail` has a
 /// third of the sides (at least 16) and a square back rim.
 std::shared_ptr<tv::Mesh> disc(float radius, float thickness, int segments = 48, float bevel = 0);

@@ -147,20 +147,6 @@ float disc(float x, float y, float w, float h) {
     return std::sqrt(dx * dx + dy * dy) - (std::min(w, h) / 2 - 1);
 }
 
-float slashedDisc(float x, float y, float w, float h) {
-    // The disc less a band along the falling diagonal.
-    const float dx = x - w / 2, dy = y - h / 2;
-    const float band = std::abs(dx + dy) / std::sqrt(2.0f) - 5;
-    return std::max(disc(x, y, w, h), -band);
-}
-
-float diamond(float x, float y, float w, float h) {
-    const float dx = std::abs(x - w / 2) / (w / 2), dy = (y - h * 0.62f) / (h / 2);
-    // A crown above the girdle line and a point below it.
-    const float d = dy >= 0 ? std::max(dx - (1 - dy * 0.9f), dy - 0.6f) : dx - (1 + dy * 1.6f) * 1.0f;
-    return d * w / 2;
-}
-
 } // namespace
 
 std::shared_ptr<tv::Sprite> roundedBoxSprite() {
@@ -170,12 +156,6 @@ std::shared_ptr<tv::Sprite> roundedBoxSprite() {
 
 std::shared_ptr<tv::Sprite> discSprite() {
     static auto s = makeSprite(paint("Disc", 96, 96, disc), "Disc");
-    return s;
-}
-
-std::shared_ptr<tv::Sprite> discOffSprite() {
-    // Shown in place of a round button's disc, so it has the round look's alpha.
-    static auto s = makeSprite(paint("Disc Off", 96, 96, slashedDisc, kTranslucentLook), "Disc Off");
     return s;
 }
 
@@ -193,11 +173,6 @@ std::shared_ptr<tv::Sprite> secondaryBoxSprite() {
 
 std::shared_ptr<tv::Sprite> roundSprite() {
     static auto s = makeSprite(paint("Round", 96, 96, disc, kTranslucentLook), "Round");
-    return s;
-}
-
-std::shared_ptr<tv::Sprite> diamondSprite() {
-    static auto s = makeSprite(paint("Diamond", 64, 64, diamond, {0.55f, 0.9f, 1.0f, 1}), "Diamond");
     return s;
 }
 

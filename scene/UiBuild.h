@@ -39,13 +39,9 @@ tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anc
 /// White pictures tinted by their image's colour.
 std::shared_ptr<tv::Sprite> roundedBoxSprite();
 std::shared_ptr<tv::Sprite> discSprite();
-/// The disc with a slash across it: a switch that is off (a round button's picture while it is off).
-std::shared_ptr<tv::Sprite> discOffSprite();
 /// The pictures of the button looks, in their own colours.
 std::shared_ptr<tv::Sprite> primaryBoxSprite();
 std::shared_ptr<tv::Sprite> secondaryBoxSprite();
 std::shared_ptr<tv::Sprite> roundSprite();
-/// The diamond of the award display.
-std::shared_ptr<tv::Sprite> diamondSprite();
 
 } // namespace torvane::ui

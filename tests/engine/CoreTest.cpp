@@ -10,13 +10,27 @@ namespace {
 
 struct Probe : Component {
     std::vector<std::string>* log = nullptr;
-    void awake() override { if (log) log->push_back("awake"); }
-    void onEnable() override { if (log) log->push_back("enable"); }
-    void start() override { if (log) log->push_back("start"); }
-    void update() override { if (log) log->push_back("update"); }
-    void lateUpdate() override { if (log) log->push_back("late"); }
-    void onDisable() override { if (log) log->push_back("disable"); }
-    void onDestroy() override { if (log) log->push_back("destroy"); }
+    void awake() override {
+        if (log) log->push_back("awake");
+    }
+    void onEnable() override {
+        if (log) log->push_back("enable");
+    }
+    void start() override {
+        if (log) log->push_back("start");
+    }
+    void update() override {
+        if (log) log->push_back("update");
+    }
+    void lateUpdate() override {
+        if (log) log->push_back("late");
+    }
+    void onDisable() override {
+        if (log) log->push_back("disable");
+    }
+    void onDestroy() override {
+        if (log) log->push_back("destroy");
+    }
     int calls = 0;
     void Ping() { ++calls; }
 };
@@ -25,7 +39,8 @@ struct EngineFixture : ::testing::Test {
     Engine engine;
     InputState input;
     void frames(int n, float dt = 1.0f / 60) {
-        for (int i = 0; i < n; ++i) engine.frame(dt, input);
+        for (int i = 0; i < n; ++i)
+            engine.frame(dt, input);
     }
 };
 
@@ -215,7 +230,8 @@ TEST_F(EngineFixture, InstantiateCopiesTreeAndRemapsInnerReferences) {
     auto* hc = copy.getComponent<Holder>();
     ASSERT_NE(hc, nullptr);
     EXPECT_NE(hc->part.get(), &child);
-    EXPECT_EQ(hc->part.get(), copy.transform().find("cap") ? &copy.transform().find("cap")->gameObject() : nullptr);
+    EXPECT_EQ(hc->part.get(),
+              copy.transform().find("cap") ? &copy.transform().find("cap")->gameObject() : nullptr);
     h.part = Ref<GameObject>(&outside);
     auto& copy2 = GameObject::instantiate(root);
     EXPECT_EQ(copy2.getComponent<Holder>()->part.get(), &outside);
@@ -233,8 +249,11 @@ TEST(Maths, SmoothDampWithZeroTimeReachesTargetInOneStep) {
 TEST(Maths, EulerAnglesReadBackInZeroTo360) {
     struct Case {
         Vec3 in, out;
-    } cases[] = {{{0, 0, -90}, {0, 0, 270}}, {{10, 20, 30}, {10, 20, 30}}, {{-10, 0, 0}, {350, 0, 0}},
-                 {{0, 370, 0}, {0, 10, 0}}, {{0, 0, 360}, {0, 0, 0}}};
+    } cases[] = {{{0, 0, -90}, {0, 0, 270}},
+                 {{10, 20, 30}, {10, 20, 30}},
+                 {{-10, 0, 0}, {350, 0, 0}},
+                 {{0, 370, 0}, {0, 10, 0}},
+                 {{0, 0, 360}, {0, 0, 0}}};
     for (auto& c : cases) {
         Vec3 e = math::eulerAngles(math::euler(c.in));
         for (int i = 0; i < 3; ++i) {
