@@ -4,7 +4,7 @@ RELEASE := build/release
 TEST := build/test
 BENCH := build/bench
 
-.PHONY: play test bench deps build format scenarios clean
+.PHONY: play test bench deps build format format-check scenarios clean
 
 deps:
 	@scripts/deps.sh
@@ -16,7 +16,7 @@ build: deps
 play: build
 	$(RELEASE)/torvane $(ARGS)
 
-test: deps
+test: deps format-check
 	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
@@ -27,9 +27,12 @@ bench: deps
 	cmake --build $(BENCH) -j $(JOBS)
 	for b in $(BENCH)/bench/bench_*; do $$b; done
 
-format:
-	find platform engine backend game stage catalogue presentation services scene report app tests bench \
-	  -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+# Formats every C++ source of the tree as .clang-format says; `make test` fails on a file that deviates.
+format: deps
+	scripts/sources.sh | xargs -0 clang-format -i
+
+format-check: deps
+	@scripts/check-format.sh
 
 clean:
 	rm -rf build

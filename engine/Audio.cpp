@@ -42,7 +42,8 @@ void AudioSource::update() {
     float len = clip->length();
     if (time_ >= len) {
         if (loop && len > 0) {
-            while (time_ >= len) time_ -= len;
+            while (time_ >= len)
+                time_ -= len;
         } else {
             playing_ = false;
             time_ = 0;
@@ -50,8 +51,12 @@ void AudioSource::update() {
     }
 }
 
-void AudioSource::onDisable() { stop(); }
-void AudioSource::onDestroy() { stop(); }
+void AudioSource::onDisable() {
+    stop();
+}
+void AudioSource::onDestroy() {
+    stop();
+}
 
 std::unique_ptr<Component> AudioSource::clone() const {
     auto c = std::make_unique<AudioSource>(*this);

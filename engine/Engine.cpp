@@ -20,16 +20,26 @@ using Clock = std::chrono::steady_clock;
 
 const char* phaseName(Phase p) {
     switch (p) {
-    case Phase::Events: return "events";
-    case Phase::Input: return "input";
-    case Phase::Update: return "update";
-    case Phase::Tasks: return "tasks";
-    case Phase::Routines: return "routines";
-    case Phase::LateUpdate: return "late";
-    case Phase::Render: return "render";
-    case Phase::EndOfFrame: return "end-of-frame";
-    case Phase::Destroy: return "destroy";
-    default: return "?";
+    case Phase::Events:
+        return "events";
+    case Phase::Input:
+        return "input";
+    case Phase::Update:
+        return "update";
+    case Phase::Tasks:
+        return "tasks";
+    case Phase::Routines:
+        return "routines";
+    case Phase::LateUpdate:
+        return "late";
+    case Phase::Render:
+        return "render";
+    case Phase::EndOfFrame:
+        return "end-of-frame";
+    case Phase::Destroy:
+        return "destroy";
+    default:
+        return "?";
     }
 }
 
@@ -56,7 +66,9 @@ Engine& Engine::current() {
     assert(gCurrent && "no engine");
     return *gCurrent;
 }
-Engine* Engine::currentOrNull() { return gCurrent; }
+Engine* Engine::currentOrNull() {
+    return gCurrent;
+}
 
 // --- objects -------------------------------------------------------------------------------------
 
@@ -123,7 +135,8 @@ void Engine::activeChanged(GameObject& obj, bool wasActive) {
             if (!g.activeSelf_) return;
             wake(g);
             auto kids = g.transform_.children_;
-            for (Transform* ch : kids) up(*ch->owner_);
+            for (Transform* ch : kids)
+                up(*ch->owner_);
         };
         up(obj);
     } else {
@@ -150,7 +163,8 @@ void Engine::destroyObject(GameObject* obj) {
     if (!obj || obj->destroyPending_) return;
     std::function<void(GameObject&)> mark = [&](GameObject& g) {
         g.destroyPending_ = true;
-        for (Transform* ch : g.transform_.children_) mark(*ch->owner_);
+        for (Transform* ch : g.transform_.children_)
+            mark(*ch->owner_);
     };
     mark(*obj);
     pendingObjects_.push_back(obj);
@@ -179,7 +193,8 @@ void Engine::destroyComponentNow(Component* c) {
 void Engine::destroyNow(GameObject* obj) {
     // Children first, then the object itself; callbacks run before anything is freed.
     auto kids = obj->transform_.children_;
-    for (Transform* ch : kids) destroyNow(ch->owner_);
+    for (Transform* ch : kids)
+        destroyNow(ch->owner_);
     for (auto& c : obj->components_) {
         if (c->enabledCalled_) {
             c->enabledCalled_ = false;
@@ -252,13 +267,15 @@ GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
             map.add(c.get(), raw);
             made.emplace_back(&dst, raw);
         }
-        for (Transform* ch : src.transform_.children_) copy(*ch->owner_, &dst.transform_);
+        for (Transform* ch : src.transform_.children_)
+            copy(*ch->owner_, &dst.transform_);
         return dst;
     };
     building_++;
     GameObject& root = copy(original, parent);
     building_--;
-    for (auto& [obj, comp] : made) comp->remapReferences(map);
+    for (auto& [obj, comp] : made)
+        comp->remapReferences(map);
     if (building_ == 0) {
         std::function<void(GameObject&)> up = [&](GameObject& g) {
             wake(g);
@@ -273,10 +290,12 @@ GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
 
 void Engine::dontDestroyOnLoad(GameObject& obj) {
     Transform* t = &obj.transform_;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     std::function<void(GameObject&)> mark = [&](GameObject& g) {
         g.sceneId_ = -1;
-        for (Transform* ch : g.transform_.children_) mark(*ch->owner_);
+        for (Transform* ch : g.transform_.children_)
+            mark(*ch->owner_);
     };
     mark(*t->owner_);
 }
@@ -296,7 +315,9 @@ void Engine::forEachComponent(bool includeInactive, const std::function<bool(Com
 
 // --- scenes --------------------------------------------------------------------------------------
 
-void Engine::registerScene(const std::string& name, std::function<void()> builder) { scenes_[name] = std::move(builder); }
+void Engine::registerScene(const std::string& name, std::function<void()> builder) {
+    scenes_[name] = std::move(builder);
+}
 
 void Engine::requestScene(const std::string& name) {
     if (!scenes_.count(name)) {
@@ -311,7 +332,8 @@ void Engine::unloadScene() {
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
         if (o->sceneId_ == sceneId_ && !o->transform_.parent_) roots.push_back(o.get());
-    for (GameObject* r : roots) destroyObject(r);
+    for (GameObject* r : roots)
+        destroyObject(r);
     runDeferredDestruction();
 }
 
@@ -333,7 +355,8 @@ void Engine::loadSceneNow(const std::string& name) {
     ui::layoutAll();
     // Wake the new scene in load order.
     std::vector<GameObject*> fresh;
-    for (size_t i = first; i < objects_.size(); ++i) fresh.push_back(objects_[i].get());
+    for (size_t i = first; i < objects_.size(); ++i)
+        fresh.push_back(objects_[i].get());
     for (GameObject* g : fresh) {
         bool alive = std::any_of(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == g; });
         if (alive) wake(*g);
@@ -448,14 +471,17 @@ void Engine::quit() {
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
         if (!o->transform_.parent_) roots.push_back(o.get());
-    for (GameObject* r : roots) destroyObject(r);
+    for (GameObject* r : roots)
+        destroyObject(r);
     runDeferredDestruction();
     scheduler_->clear();
     routines_->clear();
     gCurrent = prev ? prev : this;
 }
 
-bool Engine::taskRunning(std::uint64_t id) const { return scheduler_->running(id) || routines_->running(id); }
+bool Engine::taskRunning(std::uint64_t id) const {
+    return scheduler_->running(id) || routines_->running(id);
+}
 
 void Engine::killTask(std::uint64_t id) {
     scheduler_->kill(id);
@@ -464,7 +490,9 @@ void Engine::killTask(std::uint64_t id) {
 
 // --- task runners --------------------------------------------------------------------------------
 
-TaskRunner::~TaskRunner() { clear(); }
+TaskRunner::~TaskRunner() {
+    clear();
+}
 
 void TaskRunner::clear() {
     for (auto& e : entries_)
@@ -474,7 +502,8 @@ void TaskRunner::clear() {
         }
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](auto& e) { return !e->running; }),
                    entries_.end());
-    for (auto& e : entries_) e->killed = true;
+    for (auto& e : entries_)
+        e->killed = true;
 }
 
 TaskHandle TaskRunner::start(Task task, Component* owner, std::string invokeName) {
@@ -482,8 +511,9 @@ TaskHandle TaskRunner::start(Task task, Component* owner, std::string invokeName
     if (!h) return {};
     if (hosted_ && (!owner || !owner->gameObject().activeInHierarchy())) {
         // A routine can't run on an inactive host.
-        if (owner) Log::warning("A routine couldn't be started on '" + owner->gameObject().name() +
-                                "' because the object is inactive.");
+        if (owner)
+            Log::warning("A routine couldn't be started on '" + owner->gameObject().name() +
+                         "' because the object is inactive.");
         h.destroy();
         return {};
     }
@@ -512,12 +542,18 @@ bool TaskRunner::ready(const Entry& e, bool endOfFrame) const {
     Engine& eng = Engine::current();
     std::uint64_t frame = static_cast<std::uint64_t>(eng.frameCount());
     switch (w.kind) {
-    case detail::WaitKind::None: return !endOfFrame;
-    case detail::WaitKind::NextFrame: return !endOfFrame && frame > w.frame;
-    case detail::WaitKind::Seconds: return !endOfFrame && eng.time() >= w.until;
-    case detail::WaitKind::RealSeconds: return !endOfFrame && eng.realtime() >= w.until;
-    case detail::WaitKind::EndOfFrame: return endOfFrame && frame >= w.frame;
-    case detail::WaitKind::Task: return !endOfFrame && frame > w.frame && !eng.taskRunning(w.task);
+    case detail::WaitKind::None:
+        return !endOfFrame;
+    case detail::WaitKind::NextFrame:
+        return !endOfFrame && frame > w.frame;
+    case detail::WaitKind::Seconds:
+        return !endOfFrame && eng.time() >= w.until;
+    case detail::WaitKind::RealSeconds:
+        return !endOfFrame && eng.realtime() >= w.until;
+    case detail::WaitKind::EndOfFrame:
+        return endOfFrame && frame >= w.frame;
+    case detail::WaitKind::Task:
+        return !endOfFrame && frame > w.frame && !eng.taskRunning(w.task);
     }
     return false;
 }
@@ -575,14 +611,16 @@ void TaskRunner::killOwnedBy(const Component* c) {
 
 void TaskRunner::killInvokes(const Component* c, const std::string& name) {
     for (auto& e : entries_)
-        if (e->ownerRaw == c && !e->invokeName.empty() && (name.empty() || e->invokeName == name)) e->killed = true;
+        if (e->ownerRaw == c && !e->invokeName.empty() && (name.empty() || e->invokeName == name))
+            e->killed = true;
     bool anyRunning = std::any_of(entries_.begin(), entries_.end(), [](auto& e) { return e->running; });
     if (!anyRunning) sweep();
 }
 
 bool TaskRunner::invoking(const Component* c, const std::string& name) const {
     for (auto& e : entries_)
-        if (!e->killed && e->ownerRaw == c && !e->invokeName.empty() && (name.empty() || e->invokeName == name))
+        if (!e->killed && e->ownerRaw == c && !e->invokeName.empty() &&
+            (name.empty() || e->invokeName == name))
             return true;
     return false;
 }
@@ -597,51 +635,109 @@ int TaskRunner::count() const {
 // --- platform operations that read the engine ----------------------------------------------------
 
 namespace detail {
-std::uint64_t waitFrame() { return static_cast<std::uint64_t>(Engine::current().frameCount()); }
-double waitClock() { return Engine::current().time(); }
-double waitRealClock() { return Engine::current().realtime(); }
+std::uint64_t waitFrame() {
+    return static_cast<std::uint64_t>(Engine::current().frameCount());
+}
+double waitClock() {
+    return Engine::current().time();
+}
+double waitRealClock() {
+    return Engine::current().realtime();
+}
 } // namespace detail
 
-bool TaskHandle::running() const { return id_ != 0 && Engine::currentOrNull() && Engine::current().taskRunning(id_); }
+bool TaskHandle::running() const {
+    return id_ != 0 && Engine::currentOrNull() && Engine::current().taskRunning(id_);
+}
 void TaskHandle::kill() {
     if (id_ != 0 && Engine::currentOrNull()) Engine::current().killTask(id_);
 }
 
 namespace tasks {
-TaskHandle run(Task task, Component* owner) { return Engine::current().scheduler().start(std::move(task), owner); }
-int count() { return Engine::current().scheduler().count(); }
+TaskHandle run(Task task, Component* owner) {
+    return Engine::current().scheduler().start(std::move(task), owner);
+}
+int count() {
+    return Engine::current().scheduler().count();
+}
 } // namespace tasks
 
-float Time::deltaTime() { return Engine::current().deltaTime(); }
-float Time::unscaledDeltaTime() { return Engine::current().unscaledDeltaTime(); }
-float Time::timeSinceLevelLoad() { return Engine::current().timeSinceLevelLoad(); }
-double Time::time() { return Engine::current().time(); }
-double Time::realtime() { return Engine::current().realtime(); }
-int Time::frameCount() { return Engine::current().frameCount(); }
-float Time::timeScale() { return Engine::current().timeScale(); }
-void Time::setTimeScale(float s) { Engine::current().setTimeScale(s); }
+float Time::deltaTime() {
+    return Engine::current().deltaTime();
+}
+float Time::unscaledDeltaTime() {
+    return Engine::current().unscaledDeltaTime();
+}
+float Time::timeSinceLevelLoad() {
+    return Engine::current().timeSinceLevelLoad();
+}
+double Time::time() {
+    return Engine::current().time();
+}
+double Time::realtime() {
+    return Engine::current().realtime();
+}
+int Time::frameCount() {
+    return Engine::current().frameCount();
+}
+float Time::timeScale() {
+    return Engine::current().timeScale();
+}
+void Time::setTimeScale(float s) {
+    Engine::current().setTimeScale(s);
+}
 
-int FrameRate::target() { return Engine::current().targetFrameRate(); }
-void FrameRate::setTarget(int fps) { Engine::current().setTargetFrameRate(fps); }
-int FrameRate::vSyncCount() { return Engine::current().vSyncCount(); }
-void FrameRate::setVSyncCount(int n) { Engine::current().setVSyncCount(n); }
+int FrameRate::target() {
+    return Engine::current().targetFrameRate();
+}
+void FrameRate::setTarget(int fps) {
+    Engine::current().setTargetFrameRate(fps);
+}
+int FrameRate::vSyncCount() {
+    return Engine::current().vSyncCount();
+}
+void FrameRate::setVSyncCount(int n) {
+    Engine::current().setVSyncCount(n);
+}
 
-int Input::touchCount() { return static_cast<int>(Engine::current().input().touches.size()); }
+int Input::touchCount() {
+    return static_cast<int>(Engine::current().input().touches.size());
+}
 Touch Input::touch(int i) {
     auto& t = Engine::current().input().touches;
     return (i >= 0 && i < static_cast<int>(t.size())) ? t[i] : Touch{};
 }
-bool Input::touchSupported() { return Engine::current().input().touchSupported; }
-Vec2 Input::mousePosition() { return Engine::current().input().mousePosition; }
-Vec2 Input::mouseDelta() { return Engine::current().input().mouseDelta; }
-bool Input::mouseButtonDown(int b) { return b >= 0 && b < 3 && Engine::current().input().mouseDown[b]; }
-bool Input::mouseButton(int b) { return b >= 0 && b < 3 && Engine::current().input().mouseHeld[b]; }
-bool Input::mouseButtonUp(int b) { return b >= 0 && b < 3 && Engine::current().input().mouseUp[b]; }
-bool Input::keyDown(std::string_view name) { return Engine::current().input().keysDown.count(std::string(name)) != 0; }
+bool Input::touchSupported() {
+    return Engine::current().input().touchSupported;
+}
+Vec2 Input::mousePosition() {
+    return Engine::current().input().mousePosition;
+}
+Vec2 Input::mouseDelta() {
+    return Engine::current().input().mouseDelta;
+}
+bool Input::mouseButtonDown(int b) {
+    return b >= 0 && b < 3 && Engine::current().input().mouseDown[b];
+}
+bool Input::mouseButton(int b) {
+    return b >= 0 && b < 3 && Engine::current().input().mouseHeld[b];
+}
+bool Input::mouseButtonUp(int b) {
+    return b >= 0 && b < 3 && Engine::current().input().mouseUp[b];
+}
+bool Input::keyDown(std::string_view name) {
+    return Engine::current().input().keysDown.count(std::string(name)) != 0;
+}
 
-int Screen::width() { return Engine::current().screenWidth(); }
-int Screen::height() { return Engine::current().screenHeight(); }
-int Screen::refreshRate() { return Engine::current().refreshRate(); }
+int Screen::width() {
+    return Engine::current().screenWidth();
+}
+int Screen::height() {
+    return Engine::current().screenHeight();
+}
+int Screen::refreshRate() {
+    return Engine::current().refreshRate();
+}
 
 namespace scene {
 void forEachComponent(bool includeInactive, const std::function<bool(Component&)>& fn) {
@@ -656,8 +752,12 @@ std::vector<GameObject*> rootObjects() {
 void registerScene(const std::string& name, SceneBuilder builder) {
     Engine::current().registerScene(name, std::move(builder));
 }
-void loadScene(const std::string& name) { Engine::current().requestScene(name); }
-std::string activeSceneName() { return Engine::current().activeSceneName(); }
+void loadScene(const std::string& name) {
+    Engine::current().requestScene(name);
+}
+std::string activeSceneName() {
+    return Engine::current().activeSceneName();
+}
 void unloadUnusedAssets() {
     // Meshes, textures and clips are shared pointers: whatever no object uses is already freed.
 }

@@ -16,12 +16,18 @@ Color Color::fromHSV(float h, float s, float v) {
     float f = hh - std::floor(hh);
     float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (i) {
-    case 0: return {v, t, p, 1};
-    case 1: return {q, v, p, 1};
-    case 2: return {p, v, t, 1};
-    case 3: return {p, q, v, 1};
-    case 4: return {t, p, v, 1};
-    default: return {v, p, q, 1};
+    case 0:
+        return {v, t, p, 1};
+    case 1:
+        return {q, v, p, 1};
+    case 2:
+        return {p, v, t, 1};
+    case 3:
+        return {p, q, v, 1};
+    case 4:
+        return {t, p, v, 1};
+    default:
+        return {v, p, q, 1};
     }
 }
 
@@ -52,7 +58,9 @@ float pingPong(float t, float length) {
     return length - std::fabs(m - length);
 }
 
-double roundHalfEven(double v) { return std::nearbyint(v); } // default rounding mode: to nearest, ties to even
+double roundHalfEven(double v) {
+    return std::nearbyint(v);
+} // default rounding mode: to nearest, ties to even
 
 float smoothDamp(float current, float target, float& velocity, float smoothTime, float dt, float maxSpeed) {
     smoothTime = std::max(0.0001f, smoothTime);
@@ -134,13 +142,15 @@ Vec3 eulerAngles(const Quat& qIn) {
     return {wrap360(x * kRad2Deg), wrap360(y * kRad2Deg), wrap360(z * kRad2Deg)};
 }
 
-Quat slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, clamp01(t)); }
+Quat slerp(const Quat& a, const Quat& b, float t) {
+    return glm::slerp(a, b, clamp01(t));
+}
 
 Quat nlerp(const Quat& a, const Quat& bIn, float t) {
     t = clamp01(t);
     Quat b = glm::dot(a, bIn) < 0 ? -bIn : bIn;
-    return glm::normalize(Quat{a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                               a.z + (b.z - a.z) * t});
+    return glm::normalize(
+        Quat{a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
 }
 
 Quat lookRotation(const Vec3& forward, const Vec3& up) {
@@ -172,8 +182,8 @@ int Random::range(int minInclusive, int maxExclusive) {
 
 float Random::range(float minInclusive, float maxInclusive) {
     if (maxInclusive <= minInclusive) return minInclusive;
-    std::uniform_real_distribution<float> dist(minInclusive,
-                                               std::nextafter(maxInclusive, std::numeric_limits<float>::max()));
+    std::uniform_real_distribution<float> dist(
+        minInclusive, std::nextafter(maxInclusive, std::numeric_limits<float>::max()));
     float v = dist(engine_);
     return v > maxInclusive ? maxInclusive : v;
 }

@@ -13,7 +13,8 @@
 namespace tv {
 
 Texture2D::Texture2D(int width, int height)
-    : width_(std::max(1, width)), height_(std::max(1, height)), rgba_(static_cast<size_t>(width_) * height_ * 4, 0) {}
+    : width_(std::max(1, width)), height_(std::max(1, height)),
+      rgba_(static_cast<size_t>(width_) * height_ * 4, 0) {}
 
 Color Texture2D::pixel(int x, int y) const {
     x = std::clamp(x, 0, width_ - 1);
@@ -25,7 +26,9 @@ Color Texture2D::pixel(int x, int y) const {
 void Texture2D::setPixel(int x, int y, const Color& c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     std::uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];
-    auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto q = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     p[0] = q(c.r);
     p[1] = q(c.g);
     p[2] = q(c.b);
@@ -68,7 +71,9 @@ std::vector<std::uint8_t> encodePNG(const std::uint8_t* pixels, int width, int h
     return out;
 }
 
-std::vector<std::uint8_t> encodePNG(const Texture2D& tex) { return encodePNG(tex.data().data(), tex.width(), tex.height(), 4); }
+std::vector<std::uint8_t> encodePNG(const Texture2D& tex) {
+    return encodePNG(tex.data().data(), tex.width(), tex.height(), 4);
+}
 
 void Mesh::recalculateNormals() {
     normals.assign(positions.size(), Vec3{0, 0, 0});
@@ -111,7 +116,8 @@ void Mesh::append(const Mesh& o, const Mat4& m) {
             colors.push_back(i < o.colors.size() ? o.colors[i] : Color::white());
         }
     }
-    for (auto idx : o.indices) indices.push_back(base + idx);
+    for (auto idx : o.indices)
+        indices.push_back(base + idx);
     touch();
 }
 
@@ -133,20 +139,22 @@ float Camera::aspect() const {
 
 Mat4 Camera::viewMatrix() const {
     // A camera looks along its local -z with +y up (scale of its transform is ignored).
-    Mat4 noScale = glm::translate(Mat4(1.0f), transform().position()) * glm::mat4_cast(transform().rotation());
+    Mat4 noScale =
+        glm::translate(Mat4(1.0f), transform().position()) * glm::mat4_cast(transform().rotation());
     return glm::inverse(noScale);
 }
 
 Mat4 Camera::projectionMatrix() const {
     float a = aspect();
     if (orthographic)
-        return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, nearClip,
-                          farClip);
+        return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
+                          nearClip, farClip);
     return glm::perspective(fieldOfView * math::kDeg2Rad, a, nearClip, farClip);
 }
 
 static Vec2 viewSize(const Camera& c) {
-    if (c.targetTexture) return {static_cast<float>(c.targetTexture->width), static_cast<float>(c.targetTexture->height)};
+    if (c.targetTexture)
+        return {static_cast<float>(c.targetTexture->width), static_cast<float>(c.targetTexture->height)};
     auto& e = Engine::current();
     return {static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
 }
@@ -178,7 +186,8 @@ Vec3 Camera::screenToWorldPoint(const Vec3& sp) const {
 Camera* Camera::main() {
     Camera* found = nullptr;
     scene::forEachComponent(false, [&](Component& c) {
-        if (auto* cam = dynamic_cast<Camera*>(&c); cam && cam->enabled() && cam->gameObject().tag() == "MainCamera")
+        if (auto* cam = dynamic_cast<Camera*>(&c);
+            cam && cam->enabled() && cam->gameObject().tag() == "MainCamera")
             found = cam;
         return found == nullptr;
     });
@@ -210,9 +219,11 @@ void ParticleSystem::update() {
 
 void TrailRenderer::lateUpdate() {
     float dt = Time::deltaTime();
-    for (auto& p : points_) p.age += dt;
-    points_.erase(std::remove_if(points_.begin(), points_.end(), [&](const Point& p) { return p.age > time; }),
-                  points_.end());
+    for (auto& p : points_)
+        p.age += dt;
+    points_.erase(
+        std::remove_if(points_.begin(), points_.end(), [&](const Point& p) { return p.age > time; }),
+        points_.end());
     points_.push_back({transform().position(), 0});
 }
 

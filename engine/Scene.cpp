@@ -19,17 +19,28 @@ Mat4 Transform::localMatrix() const {
 
 Mat4 Transform::localToWorldMatrix() const {
     Mat4 m = localMatrix();
-    for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    for (const Transform* p = parent_; p; p = p->parent_)
+        m = p->localMatrix() * m;
     return m;
 }
 
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
-Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
-Vec3 Transform::inverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1)); }
-Vec3 Transform::transformDirection(const Vec3& d) const { return rotation() * d; }
+Vec3 Transform::transformPoint(const Vec3& p) const {
+    return Vec3(localToWorldMatrix() * Vec4(p, 1));
+}
+Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
+    return Vec3(worldToLocalMatrix() * Vec4(p, 1));
+}
+Vec3 Transform::transformDirection(const Vec3& d) const {
+    return rotation() * d;
+}
 
-Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(layoutOffset_ + localPosition_) : layoutOffset_ + localPosition_; }
+Vec3 Transform::position() const {
+    return parent_ ? parent_->transformPoint(layoutOffset_ + localPosition_) : layoutOffset_ + localPosition_;
+}
 
 void Transform::setPosition(const Vec3& p) {
     Vec3 local = parent_ ? parent_->inverseTransformPoint(p) : p;
@@ -38,7 +49,8 @@ void Transform::setPosition(const Vec3& p) {
 
 Quat Transform::rotation() const {
     Quat q = localRotation_;
-    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
+    for (const Transform* p = parent_; p; p = p->parent_)
+        q = p->localRotation_ * q;
     return glm::normalize(q);
 }
 
@@ -48,7 +60,8 @@ void Transform::setRotation(const Quat& q) {
 
 Vec3 Transform::lossyScale() const {
     Vec3 s = localScale_;
-    for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
+    for (const Transform* p = parent_; p; p = p->parent_)
+        s *= p->localScale_;
     return s;
 }
 
@@ -86,7 +99,9 @@ void Transform::translate(const Vec3& d, Space space) {
         setPosition(position() + d);
 }
 
-void Transform::lookAt(const Vec3& target, const Vec3& up) { setRotation(math::lookRotation(target - position(), up)); }
+void Transform::lookAt(const Vec3& target, const Vec3& up) {
+    setRotation(math::lookRotation(target - position(), up));
+}
 
 void Transform::setParent(Transform* parent, bool keepWorld) {
     if (parent == parent_) return;
@@ -153,7 +168,9 @@ void Transform::setSiblingIndex(int i) {
     v.insert(v.begin() + i, this);
 }
 
-void Transform::setAsLastSibling() { setSiblingIndex(1 << 30); }
+void Transform::setAsLastSibling() {
+    setSiblingIndex(1 << 30);
+}
 
 bool Transform::isChildOf(const Transform* other) const {
     for (const Transform* p = this; p; p = p->parent_)
@@ -163,19 +180,25 @@ bool Transform::isChildOf(const Transform* other) const {
 
 // --- GameObject ----------------------------------------------------------------------------------
 
-GameObject::GameObject() { transform_.owner_ = this; }
+GameObject::GameObject() {
+    transform_.owner_ = this;
+}
 
 GameObject::~GameObject() {
     // Detach children that outlive us (only while the engine tears down everything).
-    for (Transform* c : transform_.children_) c->parent_ = nullptr;
+    for (Transform* c : transform_.children_)
+        c->parent_ = nullptr;
     if (transform_.parent_) {
         auto& v = transform_.parent_->children_;
         v.erase(std::remove(v.begin(), v.end(), &transform_), v.end());
     }
-    for (auto& c : components_) c->life_->alive = false;
+    for (auto& c : components_)
+        c->life_->alive = false;
 }
 
-GameObject& GameObject::create(std::string name) { return Engine::current().createObject(std::move(name)); }
+GameObject& GameObject::create(std::string name) {
+    return Engine::current().createObject(std::move(name));
+}
 
 GameObject* GameObject::find(std::string_view name) {
     for (auto& o : Engine::current().objects())
@@ -196,12 +219,18 @@ std::vector<GameObject*> GameObject::findAllWithTag(std::string_view tag) {
     return out;
 }
 
-void GameObject::destroy(GameObject* obj) { Engine::current().destroyObject(obj); }
-void GameObject::destroy(Component* c) { Engine::current().destroyComponent(c); }
+void GameObject::destroy(GameObject* obj) {
+    Engine::current().destroyObject(obj);
+}
+void GameObject::destroy(Component* c) {
+    Engine::current().destroyComponent(c);
+}
 GameObject& GameObject::instantiate(const GameObject& original, Transform* parent) {
     return Engine::current().instantiate(original, parent);
 }
-void GameObject::dontDestroyOnLoad(GameObject& obj) { Engine::current().dontDestroyOnLoad(obj); }
+void GameObject::dontDestroyOnLoad(GameObject& obj) {
+    Engine::current().dontDestroyOnLoad(obj);
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent_)
@@ -218,7 +247,8 @@ void GameObject::setActive(bool a) {
 
 void GameObject::setLayerRecursive(int l) {
     layer_ = l;
-    for (Transform* c : transform_.children_) c->owner_->setLayerRecursive(l);
+    for (Transform* c : transform_.children_)
+        c->owner_->setLayerRecursive(l);
 }
 
 void GameObject::attach(std::unique_ptr<Component> c) {
@@ -242,7 +272,9 @@ void GameObject::visitSubtree(bool includeInactive, const std::function<bool(con
 
 // --- Component -----------------------------------------------------------------------------------
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
 void Component::setEnabled(bool e) {
     if (enabled_ == e) return;
@@ -251,16 +283,22 @@ void Component::setEnabled(bool e) {
         if (auto* eng = Engine::currentOrNull()) eng->componentEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return owner_ && enabled_ && owner_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return owner_ && enabled_ && owner_->activeInHierarchy();
+}
 
-RoutineHandle Component::startRoutine(Task task) { return Engine::current().routines().start(std::move(task), this); }
+RoutineHandle Component::startRoutine(Task task) {
+    return Engine::current().routines().start(std::move(task), this);
+}
 
 void Component::stopRoutine(RoutineHandle h) {
     // Only routines hosted here: a handle from elsewhere is left alone.
     if (h.assigned()) Engine::current().routines().kill(h.id());
 }
 
-void Component::stopAllRoutines() { Engine::current().routines().killOwnedBy(this); }
+void Component::stopAllRoutines() {
+    Engine::current().routines().killOwnedBy(this);
+}
 
 bool Component::callOperation(const std::string& name, float value) {
     auto it = operations_.find(name);
@@ -298,8 +336,12 @@ void Component::invokeRepeating(const std::string& name, float delaySeconds, flo
     Engine::current().routines().start(invokeBody(this, name, delaySeconds, rateSeconds, true), this, name);
 }
 
-void Component::cancelInvoke(const std::string& name) { Engine::current().routines().killInvokes(this, name); }
+void Component::cancelInvoke(const std::string& name) {
+    Engine::current().routines().killInvokes(this, name);
+}
 
-bool Component::isInvoking(const std::string& name) const { return Engine::current().routines().invoking(this, name); }
+bool Component::isInvoking(const std::string& name) const {
+    return Engine::current().routines().invoking(this, name);
+}
 
 } // namespace tv

@@ -54,8 +54,7 @@ public:
         if (p) life_ = static_cast<const Object*>(p)->lifeToken();
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
 
     /// The target, or nullptr when never set or destroyed.
     T* get() const {
@@ -323,7 +322,8 @@ public:
     template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         visitSubtree(includeInactive, [&](const GameObject& g) {
-            for (auto* t : g.getComponents<T>()) out.push_back(t);
+            for (auto* t : g.getComponents<T>())
+                out.push_back(t);
             return true;
         });
         return out;

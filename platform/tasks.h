@@ -127,12 +127,22 @@ struct ForTask {
 } // namespace wait
 
 /// `co_await nextFrame();`
-inline wait::NextFrame nextFrame() { return {}; }
+inline wait::NextFrame nextFrame() {
+    return {};
+}
 /// `co_await seconds(2);` scaled time: a time scale of 0 holds the wait.
-inline wait::Seconds seconds(double s) { return {s, false}; }
-inline wait::Seconds realSeconds(double s) { return {s, true}; }
-inline wait::EndOfFrame endOfFrame() { return {}; }
-inline wait::ForTask finished(TaskHandle h) { return {h}; }
+inline wait::Seconds seconds(double s) {
+    return {s, false};
+}
+inline wait::Seconds realSeconds(double s) {
+    return {s, true};
+}
+inline wait::EndOfFrame endOfFrame() {
+    return {};
+}
+inline wait::ForTask finished(TaskHandle h) {
+    return {h};
+}
 
 /// The task scheduler: tasks run once per frame, after the per-frame steps.
 namespace tasks {
@@ -140,7 +150,9 @@ namespace tasks {
 /// destroyed (it never touches a dead component).
 TaskHandle run(Task task, Component* owner = nullptr);
 /// Same as `h.kill()`.
-inline void kill(TaskHandle h) { h.kill(); }
+inline void kill(TaskHandle h) {
+    h.kill();
+}
 /// Number of tasks alive (for diagnostics and tests).
 int count();
 } // namespace tasks

@@ -30,7 +30,8 @@ public:
     size_t size() const { return handlers_.size(); }
     void invoke(Args... args) const {
         auto copy = handlers_; // handlers may add handlers
-        for (auto& h : copy) h(args...);
+        for (auto& h : copy)
+            h(args...);
     }
 
 private:
@@ -151,9 +152,15 @@ struct Font {
 };
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 /// Text with line breaks and <size=N>...</size> markup, in a rectangle.
