@@ -21,8 +21,15 @@ void MySound::MyPlaySound(tv::AudioSource* source) {
 void MySound::MyButtonAction_Sound() {
     const bool wasOn = mySoundIsOn;
     mySoundIsOn = !mySoundIsOn;
-    if (!wasOn) MyPlaySound(myAudioButton.get());
+    if (wasOn) {
+        for (const auto* source :
+             {&myAudioButton, &myAudioTimeBonus, &myAudioSpinnerStart, &myAudioSpinnerGoing})
+            if (*source) (*source)->stop();
+    } else {
+        MyPlaySound(myAudioButton.get());
+    }
     MyShowSwitchPicture();
+    if (!myDelegate_SoundSwitched.empty()) myDelegate_SoundSwitched.invoke(mySoundIsOn);
 }
 
 void MySound::MyShowSwitchPicture() {

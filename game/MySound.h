@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "game/MyCallbackList.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -27,9 +28,14 @@ public:
     tv::Ref<tv::Button> myButtonSoundOnOff;
     std::shared_ptr<tv::Sprite> mySpriteOff;
 
+    /// Called after the sound button flips the switch, with the new state (the stage resumes the
+    /// running sound of a turning spinner when the sound comes back on).
+    MyCallbackList<bool> myDelegate_SoundSwitched;
+
     /// Starts the source if the sound is on; otherwise does nothing. An empty source is skipped.
     void MyPlaySound(tv::AudioSource* source);
-    /// Bound to the sound button: flips the switch (a click sounds only when it turns the sound on).
+    /// Bound to the sound button: flips the switch. Off silences every source at once (a switch that
+    /// reads off is silent); on clicks once.
     void MyButtonAction_Sound();
 
     /// The switch (read by the report and by the save of the records).

@@ -92,6 +92,8 @@ void MyCube::start() {
             [this](::MyGameStatus status) { Handle_MyDelegate_GameStatusChanged(status); });
         myGameManager->myDelegate_HandleInput.add(
             [this](MyInput* input, MyLocation location) { Handle_MyDelegate_HandleInput(input, location); });
+        if (MySound* sound = myGameManager->mySound.get())
+            sound->myDelegate_SoundSwitched.add([this](bool isOn) { Handle_MyDelegate_SoundSwitched(isOn); });
     }
 
     mySpinnerForReal = mySpinner_Standard;

@@ -196,6 +196,8 @@ public:
     // --- sound (MyCubeSound.cpp) -----------------------------------------------------------------
     void MySetVolumeForRPM();
     void MyStopSound();
+    /// Registered on the sound switch: switched back on, a spinner that still turns is heard again.
+    void Handle_MyDelegate_SoundSwitched(bool isOn);
     tv::Task _MyStartSpinnerSound();
 
     // --- catalogue (catalogue/MyCubeCatalogue.cpp) ------------------------------------------------

@@ -36,3 +36,10 @@ tv::Task MyCube::_MyStartSpinnerSound() {
     if (MySound* sound = myGameManager ? myGameManager->mySound.get() : nullptr)
         sound->MyPlaySound(sound->myAudioSpinnerGoing.get());
 }
+
+void MyCube::Handle_MyDelegate_SoundSwitched(bool isOn) {
+    // Switching off has silenced both sources; the running sound is still due while the spinner turns.
+    if (!isOn || !myAudioIsPlaying || myRotationSpeed == 0) return;
+    if (MySound* sound = myGameManager ? myGameManager->mySound.get() : nullptr)
+        sound->MyPlaySound(sound->myAudioSpinnerGoing.get());
+}

@@ -158,7 +158,7 @@ TEST(Records, ShadowsSwitchSurvivesARestartOnlyAfterASave) {
     EXPECT_TRUE(g.manager->myShadowsAreOff);
 }
 
-TEST(SoundSwitch, OffSilencesLaterStartsWithoutStoppingWhatPlays) {
+TEST(SoundSwitch, OffStopsWhatPlaysAndSilencesLaterStarts) {
     GameScene g;
     g.toIntro();
     auto* going = g.sound->myAudioSpinnerGoing.get();
@@ -167,8 +167,8 @@ TEST(SoundSwitch, OffSilencesLaterStartsWithoutStoppingWhatPlays) {
 
     g.sound->MyButtonAction_Sound();
     EXPECT_FALSE(g.sound->soundIsOn());
-    EXPECT_EQ(g.clicks(), 0); // turning off is silent
-    EXPECT_TRUE(going->isPlaying());
+    EXPECT_EQ(g.clicks(), 0); // turning off is silent, and silences what plays
+    EXPECT_FALSE(going->isPlaying());
     EXPECT_EQ(g.soundButton->gameObject().getComponent<tv::Image>()->overrideSprite, g.soundOff);
 
     g.sound->MyPlaySound(g.sound->myAudioSpinnerStart.get());

@@ -207,7 +207,34 @@ TEST(Sound, WithTheSoundOffNothingPlaysButTheRunningFlagStillSets) {
     s.frames(1);
     EXPECT_TRUE(cube.myAudioIsPlaying);
     EXPECT_FALSE(s.sound().myAudioSpinnerGoing->isPlaying());
-    s.sound().MyButtonAction_Sound(); // on again: heard only after the next stop and start
+    s.sound().MyButtonAction_Sound(); // on again while the spinner turns: the running sound is back
+    EXPECT_TRUE(s.sound().myAudioSpinnerGoing->isPlaying());
     s.frames(1);
-    EXPECT_FALSE(s.sound().myAudioSpinnerGoing->isPlaying());
+    EXPECT_TRUE(s.sound().myAudioSpinnerGoing->isPlaying());
+}
+
+TEST(Sound, SwitchingOffSilencesTheTurningSpinnerAndOnResumesItOnlyWhileItTurns) {
+    StageScene s(Edition::Pro);
+    s.frames(3);
+    MyCube& cube = s.cube();
+    tv::AudioSource& going = *s.sound().myAudioSpinnerGoing;
+    tv::AudioSource& start = *s.sound().myAudioSpinnerStart;
+    cube.myRotationSpeed = 30;
+    s.frames(1);
+    start.play();
+    ASSERT_TRUE(going.isPlaying());
+    s.sound().MyButtonAction_Sound(); // off: both sources stop at once and stay silent
+    EXPECT_FALSE(going.isPlaying());
+    EXPECT_FALSE(start.isPlaying());
+    s.frames(30);
+    EXPECT_FALSE(going.isPlaying());
+    EXPECT_GT(cube.myRotationSpeed, 0);
+    // The spinner comes to rest while the sound is off: switching on starts nothing.
+    cube.myRotationSpeed = 0;
+    s.frames(1);
+    const int plays = going.playCount();
+    s.sound().MyButtonAction_Sound();
+    s.frames(1);
+    EXPECT_FALSE(going.isPlaying());
+    EXPECT_EQ(going.playCount(), plays);
 }
