@@ -79,15 +79,18 @@ GameObject& Engine::createObject(std::string name) {
     obj->loadOrder_ = nextLoadOrder_++;
     GameObject& ref = *obj;
     objects_.push_back(std::move(obj));
+    hierarchyChanged();
     return ref;
 }
 
 void Engine::componentAdded(Component& c) {
     c.loadOrder_ = nextLoadOrder_++;
+    hierarchyChanged();
     if (building_ > 0) return; // the scene wakes as a whole once built
     if (c.gameObject().activeInHierarchy()) {
         if (!c.awoken_) {
             c.awoken_ = true;
+            structureChanged();
             c.awake();
         }
         if (c.enabled_ && !c.enabledCalled_ && c.gameObject().activeInHierarchy()) {
@@ -105,6 +108,7 @@ void Engine::wake(GameObject& obj) {
         if (c->destroyPending_) continue;
         if (!c->awoken_) {
             c->awoken_ = true;
+            structureChanged();
             c->awake();
         }
         if (!obj.activeInHierarchy()) return;
@@ -149,6 +153,7 @@ void Engine::componentEnabledChanged(Component& c) {
     if (c.enabled_ && !c.enabledCalled_) {
         if (!c.awoken_) {
             c.awoken_ = true;
+            structureChanged();
             c.awake();
         }
         c.enabledCalled_ = true;
@@ -161,6 +166,7 @@ void Engine::componentEnabledChanged(Component& c) {
 
 void Engine::destroyObject(GameObject* obj) {
     if (!obj || obj->destroyPending_) return;
+    hierarchyChanged();
     std::function<void(GameObject&)> mark = [&](GameObject& g) {
         g.destroyPending_ = true;
         for (Transform* ch : g.transform_.children_)
@@ -173,6 +179,7 @@ void Engine::destroyObject(GameObject* obj) {
 void Engine::destroyComponent(Component* c) {
     if (!c || c->destroyPending_) return;
     c->destroyPending_ = true;
+    hierarchyChanged();
     pendingComponents_.push_back(c);
 }
 
@@ -188,6 +195,7 @@ void Engine::destroyComponentNow(Component* c) {
     c->life_->alive = false;
     auto it = std::find_if(g.components_.begin(), g.components_.end(), [&](auto& p) { return p.get() == c; });
     if (it != g.components_.end()) g.components_.erase(it);
+    hierarchyChanged();
 }
 
 void Engine::destroyNow(GameObject* obj) {
@@ -218,6 +226,7 @@ void Engine::destroyNow(GameObject* obj) {
         auto holder = std::move(*it);
         objects_.erase(it);
     }
+    hierarchyChanged();
 }
 
 void Engine::runDeferredDestruction() {
@@ -247,6 +256,7 @@ GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
         dst.tag_ = src.tag_;
         dst.layer_ = src.layer_;
         dst.activeSelf_ = src.activeSelf_;
+        dst.refreshActiveInHierarchy();
         dst.transform_.localPosition_ = src.transform_.localPosition_;
         dst.transform_.localRotation_ = src.transform_.localRotation_;
         dst.transform_.localScale_ = src.transform_.localScale_;
@@ -264,6 +274,7 @@ GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
             cc->owner_ = &dst;
             cc->loadOrder_ = nextLoadOrder_++;
             dst.components_.push_back(std::move(cc));
+            hierarchyChanged();
             map.add(c.get(), raw);
             made.emplace_back(&dst, raw);
         }
@@ -365,8 +376,10 @@ void Engine::loadSceneNow(const std::string& name) {
 
 // --- the frame -----------------------------------------------------------------------------------
 
-std::vector<Component*> Engine::runList() {
-    std::vector<Component*> list;
+const std::vector<Component*>& Engine::runList() {
+    if (runListVersion_ == structureVersion_) return runList_;
+    auto& list = runList_;
+    list.clear();
     for (auto& o : objects_) {
         if (o->destroyPending_ || !o->activeInHierarchy()) continue;
         for (auto& c : o->components_)
@@ -374,6 +387,7 @@ std::vector<Component*> Engine::runList() {
     }
     std::stable_sort(list.begin(), list.end(),
                      [](Component* a, Component* b) { return a->executionOrder() < b->executionOrder(); });
+    runListVersion_ = structureVersion_;
     return list;
 }
 
@@ -408,7 +422,7 @@ void Engine::frame(float dt, const InputState& input) {
     lap(Phase::Input);
 
     phase_ = Phase::Update;
-    auto list = runList();
+    std::vector<Component*> list = runList(); // a copy: the steps may change what runs
     for (Component* c : list) {
         if (!c->started_ && c->isActiveAndEnabled()) {
             c->started_ = true;
@@ -454,7 +468,7 @@ void Engine::frame(float dt, const InputState& input) {
 void Engine::pause(bool paused) {
     Engine* prev = gCurrent;
     gCurrent = this;
-    auto list = runList();
+    std::vector<Component*> list = runList();
     for (Component* c : list)
         if (c->isActiveAndEnabled()) c->onApplicationPause(paused);
     gCurrent = prev ? prev : this;
@@ -464,7 +478,7 @@ void Engine::quit() {
     if (quitting_) return;
     Engine* prev = gCurrent;
     gCurrent = this;
-    auto list = runList();
+    std::vector<Component*> list = runList();
     for (Component* c : list)
         if (c->isActiveAndEnabled()) c->onApplicationQuit();
     quitting_ = true;

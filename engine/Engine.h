@@ -144,6 +144,17 @@ public:
     void componentAdded(Component& c);
     void activeChanged(GameObject& obj, bool wasActiveInHierarchy);
     void componentEnabledChanged(Component& c);
+    /// Called wherever what runs in a frame may change (components added, woken, enabled or disabled,
+    /// objects activated, moved or destroyed), so the engine lists the components to run again.
+    static void structureChanged() { ++structureVersion_; }
+    /// Called where objects are made, moved under another parent or destroyed, and where components are
+    /// added or destroyed: what the UI layout walks.
+    static void hierarchyChanged() {
+        ++hierarchyVersion_;
+        ++structureVersion_;
+    }
+    /// Changes with every hierarchyChanged(); caches of the hierarchy compare it.
+    static std::uint64_t hierarchyVersion() { return hierarchyVersion_; }
 
     void registerScene(const std::string& name, std::function<void()> builder);
     void requestScene(const std::string& name);
@@ -166,7 +177,13 @@ private:
     void destroyComponentNow(Component* c);
     void runDeferredDestruction();
     void unloadScene();
-    std::vector<Component*> runList();
+    /// The enabled, woken components on active objects, by execution order then load order; kept until
+    /// the structure changes.
+    const std::vector<Component*>& runList();
+    static inline std::uint64_t structureVersion_ = 1;
+    static inline std::uint64_t hierarchyVersion_ = 1;
+    std::uint64_t runListVersion_ = 0;
+    std::vector<Component*> runList_;
 
     RenderDevice* render_ = nullptr;
     AudioDevice* audio_ = nullptr;

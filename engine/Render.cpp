@@ -16,7 +16,20 @@ Texture2D::Texture2D(int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)),
       rgba_(static_cast<size_t>(width_) * height_ * 4, 0) {}
 
+Texture2D::Texture2D(int width, int height, std::function<void(Texture2D&)> paint)
+    : Texture2D(width, height) {
+    paint_ = std::move(paint);
+}
+
+void Texture2D::runPainter() const {
+    // Taken out first: the painter's own pixel writes find nothing left to paint.
+    auto paint = std::move(paint_);
+    paint_ = nullptr;
+    paint(const_cast<Texture2D&>(*this));
+}
+
 Color Texture2D::pixel(int x, int y) const {
+    paintNow();
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const std::uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];
@@ -24,6 +37,7 @@ Color Texture2D::pixel(int x, int y) const {
 }
 
 void Texture2D::setPixel(int x, int y, const Color& c) {
+    paintNow();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     std::uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];
     auto q = [](float v) {
@@ -186,7 +200,7 @@ Vec3 Camera::screenToWorldPoint(const Vec3& sp) const {
 Camera* Camera::main() {
     Camera* found = nullptr;
     scene::forEachComponent(false, [&](Component& c) {
-        if (auto* cam = dynamic_cast<Camera*>(&c);
+        if (auto* cam = componentAs<Camera>(&c);
             cam && cam->enabled() && cam->gameObject().tag() == "MainCamera")
             found = cam;
         return found == nullptr;

@@ -1,6 +1,8 @@
 // Scene objects, transforms and the component base.
 #include <algorithm>
 #include <cmath>
+#include <typeindex>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -126,6 +128,8 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
         }
         owner_->sceneId_ = parent_->owner_->sceneId_;
     }
+    owner_->refreshActiveInHierarchy();
+    Engine::hierarchyChanged();
     if (keepWorld) {
         setRotation(wr);
         setPosition(wp);
@@ -232,16 +236,22 @@ void GameObject::dontDestroyOnLoad(GameObject& obj) {
     Engine::current().dontDestroyOnLoad(obj);
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent_)
-        if (!t->owner_->activeSelf_) return false;
-    return true;
+void GameObject::refreshActiveInHierarchy() {
+    const Transform* p = transform_.parent_;
+    const bool now = activeSelf_ && (!p || p->owner_->activeInHierarchy_);
+    // The subtree below agrees with this object's old value, so nothing below changes when it doesn't.
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (Transform* c : transform_.children_)
+        c->owner_->refreshActiveInHierarchy();
 }
 
 void GameObject::setActive(bool a) {
     if (activeSelf_ == a) return;
     bool was = activeInHierarchy();
     activeSelf_ = a;
+    refreshActiveInHierarchy();
+    Engine::structureChanged();
     if (auto* e = Engine::currentOrNull()) e->activeChanged(*this, was);
 }
 
@@ -276,9 +286,15 @@ Transform& Component::transform() const {
     return owner_->transform();
 }
 
+int Component::componentTypeIndex(const std::type_info& type) {
+    static std::unordered_map<std::type_index, int> indices;
+    return indices.try_emplace(std::type_index(type), static_cast<int>(indices.size())).first->second;
+}
+
 void Component::setEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
+    Engine::structureChanged();
     if (owner_)
         if (auto* eng = Engine::currentOrNull()) eng->componentEnabledChanged(*this);
 }

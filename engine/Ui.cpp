@@ -421,7 +421,7 @@ bool insideMasks(const GameObject& g, const Vec2& screen) {
 void collect(GameObject& g, const Vec2& screen, std::vector<GameObject*>& out) {
     if (!g.activeSelf() || g.destroyPending()) return;
     for (auto& c : g.components()) {
-        auto* gr = dynamic_cast<Graphic*>(c.get());
+        auto* gr = componentAs<Graphic>(c.get());
         if (!gr || !gr->enabled() || !gr->raycastTarget) continue;
         auto* r = g.getComponent<RectTransform>();
         if (!r) continue;
@@ -436,11 +436,55 @@ void collect(GameObject& g, const Vec2& screen, std::vector<GameObject*>& out) {
         collect(ch->gameObject(), screen, out);
 }
 
+// What the layout walks, kept flat until the hierarchy changes: every rectangle under a root canvas in
+// depth-first order, each with its parent's place in the list, so a layout pass is one run over an
+// array instead of a walk that looks up two components on every object.
+struct LayoutCache {
+    struct Node {
+        RectTransform* rect;
+        Canvas* canvas; // the rectangle's own canvas (a canvas inside a canvas), else nullptr
+        int parent;     // index of the parent rectangle, -1 for a root canvas
+    };
+    struct Root {
+        Canvas* canvas;
+        size_t begin, end; // its rectangles in `nodes`
+    };
+    std::uint64_t version = 0;
+    std::vector<Root> roots; // root objects with a canvas, in load order
+    std::vector<Node> nodes;
+    std::vector<Vec2> sizes; // scratch: each node's size during a pass
+
+    void add(GameObject& g, int parent) {
+        // Below an object without a rectangle (a 3D model shown in the UI) nothing has a layout.
+        auto* r = g.getComponent<RectTransform>();
+        if (!r) return;
+        const int self = static_cast<int>(nodes.size());
+        nodes.push_back({r, g.getComponent<Canvas>(), parent});
+        for (Transform* ch : g.transform().children())
+            add(ch->gameObject(), self);
+    }
+};
+
+LayoutCache& layoutCache() {
+    auto& cache = perEngineState<LayoutCache>();
+    if (cache.version != Engine::hierarchyVersion()) {
+        cache.roots.clear();
+        cache.nodes.clear();
+        for (auto* root : scene::rootObjects())
+            if (auto* c = root->getComponent<Canvas>()) {
+                const size_t begin = cache.nodes.size();
+                cache.add(*root, -1);
+                cache.roots.push_back({c, begin, cache.nodes.size()});
+            }
+        cache.version = Engine::hierarchyVersion();
+    }
+    return cache;
+}
+
 std::vector<Canvas*> canvases() {
     std::vector<Canvas*> out;
-    for (auto* root : scene::rootObjects())
-        if (root->activeSelf())
-            if (auto* c = root->getComponent<Canvas>(); c && c->enabled()) out.push_back(c);
+    for (auto& root : layoutCache().roots)
+        if (root.canvas->gameObject().activeSelf() && root.canvas->enabled()) out.push_back(root.canvas);
     std::stable_sort(out.begin(), out.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
@@ -469,7 +513,7 @@ UiRuntime& runtime() {
 template <class Fn> void sendTo(GameObject* g, bool wantsDrag, Fn fn) {
     if (!g) return;
     for (auto& c : g->components()) {
-        auto* h = dynamic_cast<PointerHandler*>(c.get());
+        auto* h = componentAs<PointerHandler>(c.get());
         if (!h || !c->isActiveAndEnabled()) continue;
         if (wantsDrag ? h->handlesDrag() : h->handlesPress()) fn(*h);
     }
@@ -478,7 +522,7 @@ template <class Fn> void sendTo(GameObject* g, bool wantsDrag, Fn fn) {
 GameObject* findUp(GameObject* g, bool wantsDrag) {
     for (; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr) {
         for (auto& c : g->components()) {
-            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            auto* h = componentAs<PointerHandler>(c.get());
             if (h && c->isActiveAndEnabled() && (wantsDrag ? h->handlesDrag() : h->handlesPress())) return g;
         }
     }
@@ -510,29 +554,31 @@ void ui::layoutAll() {
     if (!e) return;
     // Top down, so that each rectangle's size is worked out once and handed to its children (the same
     // result as RectTransform::layout on each, without climbing to the canvas for every rectangle).
-    // Below an object without a rectangle (a 3D model shown in the UI) nothing has a layout: a rectangle
-    // there would be laid out in a zero-sized parent, which leaves its offset at zero.
-    std::function<void(GameObject&, Vec2, Vec2)> walk = [&](GameObject& g, Vec2 parentSize,
-                                                            Vec2 parentPivot) {
-        auto* r = g.getComponent<RectTransform>();
-        if (!r) return;
-        Vec2 size;
-        if (auto* c = g.getComponent<Canvas>()) {
-            r->pivot = {0.5f, 0.5f};
-            g.transform().setLayoutOffset({0, 0, 0});
-            size = c->size();
-        } else {
-            Vec2 aMin = (r->anchorMin - parentPivot) * parentSize;
-            Vec2 aMax = (r->anchorMax - parentPivot) * parentSize;
-            Vec2 ref = aMin + (aMax - aMin) * r->pivot;
-            g.transform().setLayoutOffset({ref.x, ref.y, 0});
-            size = (r->anchorMax - r->anchorMin) * parentSize + r->sizeDelta;
-        }
-        for (Transform* ch : g.transform().children())
-            walk(ch->gameObject(), size, r->pivot);
-    };
+    LayoutCache& cache = layoutCache();
+    cache.sizes.resize(cache.nodes.size());
     for (Canvas* c : canvases()) {
-        walk(c->gameObject(), {0, 0}, {0.5f, 0.5f});
+        const auto& root = *std::find_if(cache.roots.begin(), cache.roots.end(),
+                                         [&](const LayoutCache::Root& r) { return r.canvas == c; });
+        for (size_t i = root.begin; i < root.end; ++i) {
+            const LayoutCache::Node& n = cache.nodes[i];
+            RectTransform* r = n.rect;
+            Vec2 size;
+            if (n.canvas) {
+                r->pivot = {0.5f, 0.5f};
+                r->transform().setLayoutOffset({0, 0, 0});
+                size = n.canvas->size();
+            } else {
+                // Only a canvas starts a list, so every other rectangle has its parent before it.
+                const Vec2 parentSize = cache.sizes[n.parent];
+                const Vec2 parentPivot = cache.nodes[n.parent].rect->pivot;
+                Vec2 aMin = (r->anchorMin - parentPivot) * parentSize;
+                Vec2 aMax = (r->anchorMax - parentPivot) * parentSize;
+                Vec2 ref = aMin + (aMax - aMin) * r->pivot;
+                r->transform().setLayoutOffset({ref.x, ref.y, 0});
+                size = (r->anchorMax - r->anchorMin) * parentSize + r->sizeDelta;
+            }
+            cache.sizes[i] = size;
+        }
         // The canvas's camera shows exactly the canvas: orthographic, centred on it, looking at it.
         if (Camera* cam = c->worldCamera.get()) {
             Transform& ct = c->transform();

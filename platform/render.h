@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,25 +19,49 @@ namespace tv {
 /// An RGBA8 image in memory, rows bottom to top.
 class Texture2D {
 public:
+    /// A transparent black picture.
     Texture2D(int width, int height);
+    /// A picture whose pixels `paint` sets the first time anything reads or writes them (the pixels,
+    /// the data or the version), so a picture nothing draws, as in a run without a renderer, costs
+    /// nothing. `paint` receives this texture, transparent black.
+    Texture2D(int width, int height, std::function<void(Texture2D&)> paint);
     int width() const { return width_; }
     int height() const { return height_; }
     /// Pixel (x, y) from the bottom-left corner.
     Color pixel(int x, int y) const;
     void setPixel(int x, int y, const Color& c);
-    std::vector<std::uint8_t>& data() { return rgba_; }
-    const std::vector<std::uint8_t>& data() const { return rgba_; }
+    std::vector<std::uint8_t>& data() {
+        paintNow();
+        return rgba_;
+    }
+    const std::vector<std::uint8_t>& data() const {
+        paintNow();
+        return rgba_;
+    }
     /// Bumped by every change, so renderers know to upload again.
-    std::uint64_t version() const { return version_; }
-    void touch() { ++version_; }
+    std::uint64_t version() const {
+        paintNow();
+        return version_;
+    }
+    void touch() {
+        paintNow();
+        ++version_;
+    }
+    /// True until a picture made with a painter has been painted.
+    bool paintPending() const { return static_cast<bool>(paint_); }
     std::string name;
     /// Bilinear filtering (true) or nearest.
     bool smooth = true;
 
 private:
+    void paintNow() const {
+        if (paint_) runPainter();
+    }
+    void runPainter() const;
     int width_, height_;
-    std::vector<std::uint8_t> rgba_;
-    std::uint64_t version_ = 1;
+    mutable std::vector<std::uint8_t> rgba_;
+    mutable std::uint64_t version_ = 1;
+    mutable std::function<void(Texture2D&)> paint_;
 };
 
 /// Encodes RGBA8 (or RGB8 when `channels` is 3) rows bottom to top as PNG; empty on failure.

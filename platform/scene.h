@@ -2,12 +2,15 @@
 // read empty once their target is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -193,6 +196,13 @@ public:
     /// Lower runs earlier within each per-frame phase; equal orders keep load order.
     virtual int executionOrder() const { return 0; }
 
+    /// A small number for this component's class (the same for every component of one class), handed
+    /// out on first use; type lookups key their answers on it.
+    int typeIndex() const {
+        if (typeIndex_ < 0) typeIndex_ = componentTypeIndex(typeid(*this));
+        return typeIndex_;
+    }
+
     /// Copies this component for instantiate; components that can be copied return
     /// `std::make_unique<Self>(*this)`. The default cannot be copied and returns nullptr.
     virtual std::unique_ptr<Component> clone() const { return nullptr; }
@@ -248,9 +258,39 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;
     bool destroyPending_ = false;
+    mutable int typeIndex_ = -1;
     std::uint64_t loadOrder_ = 0;
     std::map<std::string, Operation> operations_;
+
+    static int componentTypeIndex(const std::type_info& type);
 };
+
+/// `c` as a T (what dynamic_cast<T*> gives), or nullptr. The answer for each class of component is
+/// worked out once and kept, so a lookup costs an array read instead of a walk of the class hierarchy
+/// with type-name comparisons.
+template <class T> T* componentAs(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        // Per class index: the offset of the T inside it, kNone when it is no T, kUnknown until asked.
+        // The offset is fixed for a complete class, so one dynamic_cast per class answers for all.
+        constexpr std::ptrdiff_t kUnknown = std::numeric_limits<std::ptrdiff_t>::min();
+        constexpr std::ptrdiff_t kNone = std::numeric_limits<std::ptrdiff_t>::max();
+        static std::vector<std::ptrdiff_t> offsets;
+        const auto i = static_cast<std::size_t>(c->typeIndex());
+        if (i >= offsets.size()) offsets.resize(i + 1, kUnknown);
+        std::ptrdiff_t& off = offsets[i];
+        if (off == kUnknown) {
+            T* t = dynamic_cast<T*>(c);
+            off = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNone;
+        }
+        return off == kNone ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + off);
+    }
+}
+template <class T> const T* componentAs(const Component* c) {
+    return componentAs<T>(const_cast<Component*>(c));
+}
 
 /// A scene object: a name, a tag, a layer, an active flag, a transform and components.
 /// Objects belong to the scene that was active when they were made, unless kept across loads.
@@ -286,7 +326,8 @@ public:
     void setLayerRecursive(int l);
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    /// Active itself and every ancestor active (kept up to date as flags and parents change).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool a);
     bool destroyPending() const { return destroyPending_; }
 
@@ -301,13 +342,13 @@ public:
     /// First component of type T on this object (enabled or not), or nullptr.
     template <class T> T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+            if (auto* t = componentAs<T>(c.get()); t && !c->destroyPending_) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+            if (auto* t = componentAs<T>(c.get()); t && !c->destroyPending_) out.push_back(t);
         return out;
     }
     /// First component of type T on this object or below it (depth first).
@@ -344,11 +385,14 @@ private:
     GameObject();
     void attach(std::unique_ptr<Component> c);
     void visitSubtree(bool includeInactive, const std::function<bool(const GameObject&)>& fn) const;
+    /// Works out activeInHierarchy again for this object and, where it changed, below it.
+    void refreshActiveInHierarchy();
 
     Transform transform_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     int sceneId_ = 0;
     std::uint64_t loadOrder_ = 0;
@@ -388,7 +432,7 @@ void forEachComponent(bool includeInactive, const std::function<bool(Component&)
 template <class T> T* findObjectOfType(bool includeInactive = false) {
     T* found = nullptr;
     forEachComponent(includeInactive, [&](Component& c) {
-        if (auto* t = dynamic_cast<T*>(&c); t && (includeInactive || c.enabled())) found = t;
+        if (auto* t = componentAs<T>(&c); t && (includeInactive || c.enabled())) found = t;
         return found == nullptr;
     });
     return found;
@@ -396,7 +440,7 @@ template <class T> T* findObjectOfType(bool includeInactive = false) {
 template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
     forEachComponent(includeInactive, [&](Component& c) {
-        if (auto* t = dynamic_cast<T*>(&c); t && (includeInactive || c.enabled())) out.push_back(t);
+        if (auto* t = componentAs<T>(&c); t && (includeInactive || c.enabled())) out.push_back(t);
         return true;
     });
     return out;

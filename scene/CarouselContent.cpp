@@ -49,18 +49,19 @@ tv::GameObject& uiObject(const std::string& name, tv::GameObject* parent, tv::Ve
 std::shared_ptr<tv::Sprite> roundedCard() {
     constexpr int kSize = 64;
     constexpr float kRadius = 22;
-    auto tex = std::make_shared<tv::Texture2D>(kSize, kSize);
-    tex->name = "Choice Card";
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            // Distance outside the inner rectangle, antialiased over one pixel.
-            float px = x + 0.5f, py = y + 0.5f;
-            float dx = std::max({kRadius - px, 0.0f, px - (kSize - kRadius)});
-            float dy = std::max({kRadius - py, 0.0f, py - (kSize - kRadius)});
-            float alpha = std::clamp(kRadius + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-            tex->setPixel(x, y, {1, 1, 1, alpha});
+    auto tex = std::make_shared<tv::Texture2D>(kSize, kSize, [=](tv::Texture2D& pic) {
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                // Distance outside the inner rectangle, antialiased over one pixel.
+                float px = x + 0.5f, py = y + 0.5f;
+                float dx = std::max({kRadius - px, 0.0f, px - (kSize - kRadius)});
+                float dy = std::max({kRadius - py, 0.0f, py - (kSize - kRadius)});
+                float alpha = std::clamp(kRadius + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+                pic.setPixel(x, y, {1, 1, 1, alpha});
+            }
         }
-    }
+    });
+    tex->name = "Choice Card";
     auto sprite = std::make_shared<tv::Sprite>();
     sprite->texture = tex;
     sprite->border = {24, 24, 24, 24};

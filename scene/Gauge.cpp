@@ -41,32 +41,35 @@ tv::Color over(tv::Color top, tv::Color under) {
 
 std::shared_ptr<tv::Texture2D> needleTexture() {
     const int w = static_cast<int>(kNeedleLength * kScale), h = 12 * static_cast<int>(kScale);
-    auto tex = std::make_shared<tv::Texture2D>(w, h);
+    auto tex = std::make_shared<tv::Texture2D>(w, h, [=](tv::Texture2D& pic) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // A blade from the tip (left end) widening to the hub (right end), with a light edge.
+                const float half = 1.2f + 9.0f * static_cast<float>(x) / static_cast<float>(w);
+                const float d = std::fabs(static_cast<float>(y) + 0.5f - static_cast<float>(h) / 2);
+                const float a = std::clamp(half - d + 0.5f, 0.0f, 1.0f);
+                const float edge = std::clamp(half - d - 1.5f, 0.0f, 1.0f);
+                pic.setPixel(
+                    x, y, tv::math::lerp(tv::Color{1, 0.9f, 0.85f, a}, tv::Color{1, 0.26f, 0.16f, a}, edge));
+            }
+    });
     tex->name = "Needle";
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            // A blade from the tip (left end) widening to the hub (right end), with a light edge.
-            const float half = 1.2f + 9.0f * static_cast<float>(x) / static_cast<float>(w);
-            const float d = std::fabs(static_cast<float>(y) + 0.5f - static_cast<float>(h) / 2);
-            const float a = std::clamp(half - d + 0.5f, 0.0f, 1.0f);
-            const float edge = std::clamp(half - d - 1.5f, 0.0f, 1.0f);
-            tex->setPixel(x, y,
-                          tv::math::lerp(tv::Color{1, 0.9f, 0.85f, a}, tv::Color{1, 0.26f, 0.16f, a}, edge));
-        }
     return tex;
 }
 
 std::shared_ptr<tv::Texture2D> hubTexture() {
     const int n = 32 * static_cast<int>(kScale);
-    auto tex = std::make_shared<tv::Texture2D>(n, n);
+    auto tex = std::make_shared<tv::Texture2D>(n, n, [=](tv::Texture2D& pic) {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float r =
+                    std::hypot(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f) / static_cast<float>(n) * 32;
+                const tv::Color ring{0.95f, 0.95f, 0.97f, band(r, -1, 15, 32.0f / n)};
+                const tv::Color cap{0.2f, 0.22f, 0.28f, band(r, -1, 9, 32.0f / n)};
+                pic.setPixel(x, y, over(cap, ring));
+            }
+    });
     tex->name = "Gauge Hub";
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const float r = std::hypot(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f) / static_cast<float>(n) * 32;
-            const tv::Color ring{0.95f, 0.95f, 0.97f, band(r, -1, 15, 32.0f / n)};
-            const tv::Color cap{0.2f, 0.22f, 0.28f, band(r, -1, 9, 32.0f / n)};
-            tex->setPixel(x, y, over(cap, ring));
-        }
     return tex;
 }
 
@@ -102,37 +105,39 @@ namespace gauge {
 
 std::shared_ptr<tv::Texture2D> dialTexture() {
     const int w = static_cast<int>(kWidth * kScale), h = static_cast<int>(kHeight * kScale);
-    auto tex = std::make_shared<tv::Texture2D>(w, h);
-    tex->name = "Gauge";
-    const float px = 1 / kScale;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            // Canvas units from the hub.
-            const float dx = (static_cast<float>(x) + 0.5f) * px - kWidth / 2;
-            const float dy = (static_cast<float>(y) + 0.5f) * px - kHubHeight;
-            const float r = std::hypot(dx, dy);
-            const float angle = std::atan2(std::max(dy, 0.0f), dx); // pi at the left end, 0 at the right
-            const float t = 1 - angle / kPi;                        // 0 .. 1 along the scale
-            // A dark glass half disc with a rounded foot, so the dial reads on any background.
-            const float foot =
-                std::hypot(std::max(std::fabs(dx) - (kBacking - 14), 0.0f), std::min(dy, 0.0f));
-            const float inBacking = dy >= 0 ? band(r, -1, kBacking, px) : band(foot, -1, 14, px);
-            tv::Color c{0.03f, 0.06f, 0.14f, 0.5f * inBacking};
-            if (dy >= -1) {
-                tv::Color b = scaleColour(t);
-                b.a = 0.95f * band(r, kBandInner, kBandOuter, px);
-                c = over(b, c);
-                // Minor ticks every twentieth of the scale, major ones at the quarters.
-                const float step = t * 20;
-                const float minor = std::fabs(step - std::round(step)) * kPi / 20 * r; // units from the tick
-                const bool major = static_cast<int>(std::lround(step)) % 5 == 0;
-                const float width = major ? 1.6f : 0.9f;
-                const float tick =
-                    band(minor, -width, width, px) * band(r, major ? kMajorTick : kMinorTick, kTickOuter, px);
-                c = over({1, 1, 1, (major ? 1.0f : 0.7f) * tick}, c);
+    auto tex = std::make_shared<tv::Texture2D>(w, h, [=](tv::Texture2D& pic) {
+        const float px = 1 / kScale;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Canvas units from the hub.
+                const float dx = (static_cast<float>(x) + 0.5f) * px - kWidth / 2;
+                const float dy = (static_cast<float>(y) + 0.5f) * px - kHubHeight;
+                const float r = std::hypot(dx, dy);
+                const float angle = std::atan2(std::max(dy, 0.0f), dx); // pi at the left end, 0 at the right
+                const float t = 1 - angle / kPi;                        // 0 .. 1 along the scale
+                // A dark glass half disc with a rounded foot, so the dial reads on any background.
+                const float foot =
+                    std::hypot(std::max(std::fabs(dx) - (kBacking - 14), 0.0f), std::min(dy, 0.0f));
+                const float inBacking = dy >= 0 ? band(r, -1, kBacking, px) : band(foot, -1, 14, px);
+                tv::Color c{0.03f, 0.06f, 0.14f, 0.5f * inBacking};
+                if (dy >= -1) {
+                    tv::Color b = scaleColour(t);
+                    b.a = 0.95f * band(r, kBandInner, kBandOuter, px);
+                    c = over(b, c);
+                    // Minor ticks every twentieth of the scale, major ones at the quarters.
+                    const float step = t * 20;
+                    const float minor =
+                        std::fabs(step - std::round(step)) * kPi / 20 * r; // units from the tick
+                    const bool major = static_cast<int>(std::lround(step)) % 5 == 0;
+                    const float width = major ? 1.6f : 0.9f;
+                    const float tick = band(minor, -width, width, px) *
+                                       band(r, major ? kMajorTick : kMinorTick, kTickOuter, px);
+                    c = over({1, 1, 1, (major ? 1.0f : 0.7f) * tick}, c);
+                }
+                pic.setPixel(x, y, c);
             }
-            tex->setPixel(x, y, c);
-        }
+    });
+    tex->name = "Gauge";
     return tex;
 }
 

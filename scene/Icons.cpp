@@ -173,19 +173,20 @@ std::shared_ptr<tv::Sprite> sprite(const std::string& name, std::shared_ptr<tv::
 
 /// Paints `icon` scaled by `scale` (1: the square fills the picture) over a disc of alpha `discAlpha`.
 std::shared_ptr<tv::Texture2D> paint(Icon icon, int pixels, float scale, float discAlpha) {
-    auto tex = std::make_shared<tv::Texture2D>(pixels, pixels);
+    auto tex = std::make_shared<tv::Texture2D>(pixels, pixels, [=](tv::Texture2D& pic) {
+        const float unit = 2.0f / static_cast<float>(pixels); // picture units per pixel
+        for (int y = 0; y < pixels; ++y)
+            for (int x = 0; x < pixels; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) * unit - 1,
+                            v = (static_cast<float>(y) + 0.5f) * unit - 1;
+                const float d = distance(icon, u / scale, v / scale) * scale;
+                const float shape = std::clamp(0.5f - d / unit, 0.0f, 1.0f);
+                const float disc =
+                    discAlpha * std::clamp(0.5f - (std::sqrt(u * u + v * v) - 1 + unit) / unit, 0.0f, 1.0f);
+                pic.setPixel(x, y, {1, 1, 1, shape + disc * (1 - shape)});
+            }
+    });
     tex->name = nameOf(icon);
-    const float unit = 2.0f / static_cast<float>(pixels); // picture units per pixel
-    for (int y = 0; y < pixels; ++y)
-        for (int x = 0; x < pixels; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) * unit - 1,
-                        v = (static_cast<float>(y) + 0.5f) * unit - 1;
-            const float d = distance(icon, u / scale, v / scale) * scale;
-            const float shape = std::clamp(0.5f - d / unit, 0.0f, 1.0f);
-            const float disc =
-                discAlpha * std::clamp(0.5f - (std::sqrt(u * u + v * v) - 1 + unit) / unit, 0.0f, 1.0f);
-            tex->setPixel(x, y, {1, 1, 1, shape + disc * (1 - shape)});
-        }
     return tex;
 }
 
@@ -201,24 +202,25 @@ std::shared_ptr<tv::Sprite> icon(Icon which) {
 std::shared_ptr<tv::Sprite> swipeHint() {
     static std::shared_ptr<tv::Sprite> s = [] {
         constexpr int n = 384;
-        auto tex = std::make_shared<tv::Texture2D>(n, n);
-        tex->name = "Swipe Hint";
-        const float unit = 2.0f / n;
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const Vec2 p{(static_cast<float>(x) + 0.5f) * unit - 1,
-                             (static_cast<float>(y) + 0.5f) * unit - 1};
-                // Three arcs round the middle, each ending in an arrowhead that points on round.
-                float d = 1e9f;
-                for (int k = 0; k < 3; ++k) {
-                    const float start = 120.0f * static_cast<float>(k) + 20;
-                    d = std::min(d, arc(p, {0, 0}, 0.86f, 0.035f, start + 40, 80));
-                    const Vec2 tip = polar(0.86f, start + 96), back = polar(0.86f, start + 78);
-                    const Vec2 side = glm::normalize(tip) * 0.09f;
-                    d = std::min(d, polygon(p, {tip, back + side, back - side}));
+        auto tex = std::make_shared<tv::Texture2D>(n, n, [](tv::Texture2D& pic) {
+            const float unit = 2.0f / n;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const Vec2 p{(static_cast<float>(x) + 0.5f) * unit - 1,
+                                 (static_cast<float>(y) + 0.5f) * unit - 1};
+                    // Three arcs round the middle, each ending in an arrowhead that points on round.
+                    float d = 1e9f;
+                    for (int k = 0; k < 3; ++k) {
+                        const float start = 120.0f * static_cast<float>(k) + 20;
+                        d = std::min(d, arc(p, {0, 0}, 0.86f, 0.035f, start + 40, 80));
+                        const Vec2 tip = polar(0.86f, start + 96), back = polar(0.86f, start + 78);
+                        const Vec2 side = glm::normalize(tip) * 0.09f;
+                        d = std::min(d, polygon(p, {tip, back + side, back - side}));
+                    }
+                    pic.setPixel(x, y, {1, 1, 1, std::clamp(0.5f - d / unit, 0.0f, 1.0f)});
                 }
-                tex->setPixel(x, y, {1, 1, 1, std::clamp(0.5f - d / unit, 0.0f, 1.0f)});
-            }
+        });
+        tex->name = "Swipe Hint";
         return sprite("Swipe Hint", tex);
     }();
     return s;

@@ -45,14 +45,15 @@ constexpr float kGlowEmission = 0.45f;
 std::shared_ptr<tv::Texture2D> rainbowTexture() {
     static std::shared_ptr<tv::Texture2D> tex = [] {
         constexpr int n = 128;
-        auto t = std::make_shared<tv::Texture2D>(n, n);
+        auto t = std::make_shared<tv::Texture2D>(n, n, [=](tv::Texture2D& pic) {
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const float u = (x + 0.5f) / n - 0.5f, v = (y + 0.5f) / n - 0.5f;
+                    const float hue = std::atan2(v, u) / (2 * 3.14159265f) + 0.5f;
+                    pic.setPixel(x, y, tv::Color::fromHSV(hue, 0.62f, 1));
+                }
+        });
         t->name = "Rainbow";
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const float u = (x + 0.5f) / n - 0.5f, v = (y + 0.5f) / n - 0.5f;
-                const float hue = std::atan2(v, u) / (2 * 3.14159265f) + 0.5f;
-                t->setPixel(x, y, tv::Color::fromHSV(hue, 0.62f, 1));
-            }
         return t;
     }();
     return tex;

@@ -115,14 +115,15 @@ constexpr tv::Color kSecondaryLook{0.14f, 0.24f, 0.48f, 1};
 
 std::shared_ptr<tv::Texture2D> paint(const std::string& name, int w, int h, Shape shape,
                                      tv::Color inside = tv::Color::white()) {
-    auto tex = std::make_shared<tv::Texture2D>(w, h);
+    auto tex = std::make_shared<tv::Texture2D>(w, h, [=](tv::Texture2D& pic) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float d = shape(x + 0.5f, y + 0.5f, static_cast<float>(w), static_cast<float>(h));
+                const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f); // one pixel of smooth edge
+                pic.setPixel(x, y, {inside.r, inside.g, inside.b, inside.a * coverage});
+            }
+    });
     tex->name = name;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const float d = shape(x + 0.5f, y + 0.5f, static_cast<float>(w), static_cast<float>(h));
-            const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f); // one pixel of smooth edge
-            tex->setPixel(x, y, {inside.r, inside.g, inside.b, inside.a * coverage});
-        }
     return tex;
 }
 

@@ -165,10 +165,10 @@ void GlRenderer::drawCanvas(Canvas& canvas, const View& view, bool withMeshes) {
         for (auto& c : g.components()) {
             Component* comp = c.get();
             if (!comp->enabled()) continue;
-            if (auto* gr = dynamic_cast<Graphic*>(comp)) {
+            if (auto* gr = componentAs<Graphic>(comp)) {
                 emitGraphic(*gr, view, canvas, clip);
                 lastWasMesh = false;
-            } else if (auto* mr = dynamic_cast<MeshRenderer*>(comp); mr && withMeshes) {
+            } else if (auto* mr = componentAs<MeshRenderer>(comp); mr && withMeshes) {
                 std::uint32_t bit = g.layer() >= 0 && g.layer() < 32 ? 1u << g.layer() : 0u;
                 auto* mf = g.getComponent<MeshFilter>();
                 if (!mf || !mf->mesh || !(bit & view.cullingMask)) continue;
@@ -189,9 +189,9 @@ void GlRenderer::drawCanvas(Canvas& canvas, const View& view, bool withMeshes) {
                 }
                 drawMeshes(view, {&item}, -1, Mat4(1.0f), 0, false, clip);
                 glDisable(GL_SCISSOR_TEST);
-            } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
+            } else if (auto* ps = componentAs<ParticleSystem>(comp)) {
                 if (ps->isPlaying()) emitParticles(*ps, view, clip, false);
-            } else if (auto* tr = dynamic_cast<TrailRenderer*>(comp)) {
+            } else if (auto* tr = componentAs<TrailRenderer>(comp)) {
                 if (tr->points().size() >= 2) emitTrail(*tr, view, clip, false);
             }
         }
@@ -221,7 +221,7 @@ void GlRenderer::emitGraphic(Graphic& g, const View& view, Canvas& canvas, const
     std::vector<GLuint> quadTextures;
     GLuint texture = whiteTex_;
 
-    if (auto* img = dynamic_cast<Image*>(&g)) {
+    if (auto* img = componentAs<Image>(&g)) {
         const auto& sp = img->activeSprite();
         if (!sp || !sp->texture) {
             addQuad(mesh, mn, mn + sz, {0, 0}, {1, 1}, col);
@@ -273,10 +273,10 @@ void GlRenderer::emitGraphic(Graphic& g, const View& view, Canvas& canvas, const
                 addQuad(mesh, p0, p0 + size, uv0, uv1, col);
             }
         }
-    } else if (auto* raw = dynamic_cast<RawImage*>(&g)) {
+    } else if (auto* raw = componentAs<RawImage>(&g)) {
         texture = gpuTexture(raw->texture);
         addQuad(mesh, mn, mn + sz, {0, 0}, {1, 1}, col);
-    } else if (auto* text = dynamic_cast<Text*>(&g)) {
+    } else if (auto* text = componentAs<Text>(&g)) {
         if (text->text.empty() || !fonts_.ok()) return;
         TextRequest req;
         req.text = text->text;

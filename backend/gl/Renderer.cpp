@@ -190,23 +190,23 @@ void GlRenderer::gather(Engine& engine) {
         for (auto& c : g.components()) {
             Component* comp = c.get();
             if (!comp->enabled()) continue;
-            if (auto* cam = dynamic_cast<Camera*>(comp)) {
+            if (auto* cam = componentAs<Camera>(comp)) {
                 cameras_.push_back(cam);
-            } else if (auto* mb = dynamic_cast<MotionBlur*>(comp)) {
+            } else if (auto* mb = componentAs<MotionBlur>(comp)) {
                 if (!underCanvas) blurs_.push_back(mb);
-            } else if (auto* l = dynamic_cast<Light*>(comp)) {
+            } else if (auto* l = componentAs<Light>(comp)) {
                 Transform& t = g.transform();
                 lights_.push_back({l, t.position(), glm::normalize(t.forward()), l->cullingMask});
             } else if (underCanvas) {
                 continue; // drawn with its canvas, in hierarchy order
-            } else if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+            } else if (auto* mr = componentAs<MeshRenderer>(comp)) {
                 auto* mf = g.getComponent<MeshFilter>();
                 if (!mf || !mf->mesh) continue;
                 meshItems_.push_back({&g, mf->mesh.get(), mf->mesh, mr, g.transform().localToWorldMatrix(),
                                       layerBit(g.layer())});
-            } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
+            } else if (auto* ps = componentAs<ParticleSystem>(comp)) {
                 if (ps->isPlaying()) particles_.push_back(ps);
-            } else if (auto* tr = dynamic_cast<TrailRenderer*>(comp)) {
+            } else if (auto* tr = componentAs<TrailRenderer>(comp)) {
                 if (tr->points().size() >= 2) trails_.push_back(tr);
             }
         }

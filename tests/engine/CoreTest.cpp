@@ -1,6 +1,8 @@
 // The engine behaviour the game relies on: references, lifecycle, tasks, routines, invocation, maths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 #include "platform/time.h"
 
@@ -235,6 +237,112 @@ TEST_F(EngineFixture, InstantiateCopiesTreeAndRemapsInnerReferences) {
     h.part = Ref<GameObject>(&outside);
     auto& copy2 = GameObject::instantiate(root);
     EXPECT_EQ(copy2.getComponent<Holder>()->part.get(), &outside);
+}
+
+// Active flags are kept per object as parents and flags change; the list of what runs follows
+// activation, enabling and adding without waiting for anything else to change.
+TEST_F(EngineFixture, ActiveInHierarchyAndRunListFollowEveryChange) {
+    std::vector<std::string> log;
+    auto& parent = GameObject::create("parent");
+    auto& child = GameObject::create("child");
+    auto& grandchild = GameObject::create("grandchild");
+    child.transform().setParent(&parent.transform(), false);
+    grandchild.transform().setParent(&child.transform(), false);
+    auto& probe = grandchild.addComponent<Probe>();
+    frames(1);
+
+    parent.setActive(false);
+    EXPECT_FALSE(grandchild.activeInHierarchy());
+    EXPECT_TRUE(grandchild.activeSelf());
+    probe.log = &log;
+    frames(1);
+    EXPECT_TRUE(log.empty()); // an inactive object takes no frame steps
+
+    // Moved out from under the inactive parent: active again, and it runs in the next frame.
+    grandchild.transform().setParent(nullptr, false);
+    EXPECT_TRUE(grandchild.activeInHierarchy());
+    frames(1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "update"), log.end());
+
+    // Under an inactive object, then made inactive itself, then the parent comes back: still off.
+    grandchild.transform().setParent(&child.transform(), false);
+    EXPECT_FALSE(grandchild.activeInHierarchy());
+    grandchild.setActive(false);
+    parent.setActive(true);
+    EXPECT_TRUE(child.activeInHierarchy());
+    EXPECT_FALSE(grandchild.activeInHierarchy());
+    grandchild.setActive(true);
+    EXPECT_TRUE(grandchild.activeInHierarchy());
+
+    // A disabled component leaves the run list at once, and one added mid-game joins it.
+    log.clear();
+    probe.setEnabled(false);
+    frames(1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "update"), 0);
+    std::vector<std::string> log2;
+    auto& late = parent.addComponent<Probe>();
+    late.log = &log2;
+    frames(1);
+    EXPECT_EQ(std::count(log2.begin(), log2.end(), "update"), 1);
+
+    // Copies of an inactive tree are inactive below it too.
+    child.setActive(false);
+    auto& copy = GameObject::instantiate(parent);
+    ASSERT_NE(copy.transform().find("child/grandchild"), nullptr);
+    EXPECT_FALSE(copy.transform().find("child/grandchild")->gameObject().activeInHierarchy());
+    EXPECT_TRUE(copy.activeInHierarchy());
+}
+
+struct Base : Component {};
+struct Mixin {
+    virtual ~Mixin() = default;
+    int mixed = 7;
+};
+struct Derived : Base, Mixin {};
+
+// Type lookups answer as dynamic_cast does, a base or a second base class included, for each class.
+TEST_F(EngineFixture, ComponentLookupsByTypeMatchDynamicCast) {
+    auto& g = GameObject::create("g");
+    auto& probe = g.addComponent<Probe>();
+    auto& derived = g.addComponent<Derived>();
+    for (int round = 0; round < 2; ++round) { // the second round reads the kept answers
+        EXPECT_EQ(g.getComponent<Probe>(), &probe);
+        EXPECT_EQ(g.getComponent<Base>(), static_cast<Base*>(&derived));
+        EXPECT_EQ(g.getComponent<Derived>(), &derived);
+        Mixin* m = g.getComponent<Mixin>();
+        ASSERT_EQ(m, static_cast<Mixin*>(&derived));
+        EXPECT_EQ(m->mixed, 7);
+        EXPECT_EQ(g.getComponents<Component>().size(), 2u);
+        EXPECT_EQ(componentAs<Base>(static_cast<Component*>(&probe)), nullptr);
+    }
+    GameObject::destroy(&derived);
+    EXPECT_EQ(g.getComponent<Base>(), nullptr); // destruction pending: no longer found
+}
+
+// A painted picture costs nothing until its pixels are wanted, and is painted once.
+TEST(Texture, PainterRunsOnceOnFirstUse) {
+    int runs = 0;
+    auto painter = [&](Texture2D& t) {
+        ++runs;
+        t.setPixel(1, 0, Color{1, 0, 0, 1});
+    };
+    Texture2D a(2, 2, painter);
+    EXPECT_EQ(a.width(), 2);
+    EXPECT_TRUE(a.paintPending());
+    EXPECT_EQ(runs, 0);
+    EXPECT_FLOAT_EQ(a.pixel(1, 0).r, 1);
+    EXPECT_FLOAT_EQ(a.pixel(0, 0).a, 0);
+    a.data();
+    a.setPixel(0, 0, Color{0, 1, 0, 1});
+    EXPECT_EQ(runs, 1);
+    EXPECT_FLOAT_EQ(a.pixel(0, 0).g, 1); // a write after painting stays
+
+    // A renderer asks for the version before the pixels: it sees the painted one.
+    Texture2D b(2, 2, painter);
+    EXPECT_GT(b.version(), 1u);
+    EXPECT_FALSE(b.paintPending());
+    EXPECT_EQ(b.data()[4], 255);
+    EXPECT_EQ(runs, 2);
 }
 
 TEST(Maths, SmoothDampWithZeroTimeReachesTargetInOneStep) {
