@@ -125,7 +125,8 @@ public:
     struct Stats {
         int drawCalls = 0;
         long long triangles = 0;
-        int programs = 0; ///< mesh program variants compiled so far
+        int programs = 0;  ///< mesh program variants compiled so far
+        int hdrFrames = 0; ///< HDR frames (with bloom and tone mapping passes) drawn in the last frame
     };
     const Stats& stats() const { return stats_; }
     /// Waits until the GPU has finished every command given so far (for timing).
@@ -134,6 +135,8 @@ public:
     size_t cachedMeshes() const { return meshes_.size(); }
     size_t cachedTextures() const { return textures_.size(); }
     const std::string& contextKind() const { return kind_; }
+    /// A renderer without a GPU (Mesa's llvmpipe or softpipe), where every pass costs the CPU.
+    bool softwareRenderer() const { return software_; }
     /// Samples per pixel of the frame's 3D and canvas drawing (0: no multisampling). Hardware renderers
     /// start at 4; software ones at 0, where the cost would outweigh the smoother edges.
     int samples() const { return samples_; }
@@ -166,8 +169,15 @@ private:
     /// The mesh program for a shading kind, shadow variant (0 none, 1 hard, 2 soft), number of lights
     /// (0..4), texture or none and normals turned toward the viewer or not, compiled on first use; nullptr
     /// (and the renderer stopped) if it doesn't compile.
+    /// Meshes drawn for an HDR camera that draws no HDR frame (see mayGlow) get a variant that tone maps
+    /// as it shades.
     Program* meshProgram(Shading shading, int shadows, int lights, bool textured, bool orient);
-    bool buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured, bool orient);
+    bool buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured, bool orient,
+                          bool toneMap);
+    /// Whether what the camera shows may be bright enough to bloom: glowing, metal or gem materials,
+    /// emission, particles or trails, canvases drawn by it. A software renderer draws an HDR camera's
+    /// frame (with bloom and a tone mapping pass) only then.
+    bool mayGlow(const Camera& cam) const;
     /// Lights that reach a layer (at most the four a surface takes).
     int lightCount(std::uint32_t layerBit) const;
     void setLights(Program& p, std::uint32_t layerBit, int shadowLightIndex);
@@ -203,7 +213,11 @@ private:
     static constexpr GLenum kShadowFormat = GL_DEPTH_COMPONENT16;
     /// Below this size on the target (its larger side, in pixels) a mesh's coarser version is drawn.
     static constexpr float kLowDetailPixels = 200.0f;
-    Program meshPrograms_[kShadingKinds][3][kMaxLights + 1][2][2];
+    Program meshPrograms_[kShadingKinds][3][kMaxLights + 1][2][2][2];
+    /// Set while a camera that asks for HDR draws straight to its target: the meshes tone map.
+    bool toneMapMeshes_ = false;
+    /// Mesa's llvmpipe or softpipe (or another renderer without a GPU): every pass costs the CPU.
+    bool software_ = false;
     Program uiProgram_;
     Program depthProgram_, brightProgram_, blurProgram_, compositeProgram_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;

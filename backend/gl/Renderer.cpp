@@ -102,8 +102,8 @@ bool GlRenderer::initialise(std::string* error) {
     uiProgram_.use();
     glUniform1i(uiProgram_.loc("uTexture"), 0);
     // The other mesh variants are made on first use; this one shows at once whether they compile here.
-    if (!buildMeshProgram(meshPrograms_[0][0][1][0][1], 0, 0, 1, false, true))
-        return setError("a shader did not compile: " + meshPrograms_[0][0][1][0][1].error());
+    if (!buildMeshProgram(meshPrograms_[0][0][1][0][1][0], 0, 0, 1, false, true, false))
+        return setError("a shader did not compile: " + meshPrograms_[0][0][1][0][1][0].error());
 
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &uiVao_);
@@ -163,6 +163,7 @@ bool GlRenderer::initialise(std::string* error) {
                     name.find("softpipe") != std::string::npos ||
                     name.find("Software") != std::string::npos || name.find("SWR") != std::string::npos;
     kind_ += ", " + name;
+    software_ = software;
     setSamples(software ? 0 : 4);
     ready_ = true;
     return true;
@@ -310,6 +311,7 @@ void GlRenderer::render(Engine& engine) {
     addMotionGhosts();
     stats_.drawCalls = 0;
     stats_.triangles = 0;
+    stats_.hdrFrames = 0;
 
     glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
     glViewport(0, 0, width_, height_);
@@ -368,6 +370,10 @@ void GlRenderer::render(Engine& engine) {
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         context_->present();
+    } else {
+        // Nothing else waits for an offscreen frame: without it a software renderer keeps queueing the
+        // frames' commands (and their memory) until something reads a frame.
+        glFinish();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     frameDrawn_ = true;
@@ -422,7 +428,13 @@ void GlRenderer::renderCamera(Camera& cam) {
     // Render textures are drawn without multisampling; the screen with it when it is on.
     const int samples = dest->samples;
     Target* draw = dest;
-    if (cam.allowHDR) {
+    // An HDR frame costs three more passes (the bright parts, their blur, tone mapping). A GPU always
+    // draws one; a software renderer only while something may glow, and otherwise draws straight to the
+    // target with the same tone mapping in the mesh shader: where nothing is bright enough to bloom, the
+    // picture is the same.
+    const bool hdrFrame = cam.allowHDR && (!software_ || mayGlow(cam));
+    toneMapMeshes_ = cam.allowHDR && !hdrFrame;
+    if (hdrFrame) {
         // A camera that clears to a colour covers the whole target, so its frame needs no alpha and fits
         // the packed float format (half the memory); one drawn over earlier cameras keeps its coverage.
         // Each kind has its own targets, so cameras of both kinds in one frame don't remake them.
@@ -512,11 +524,32 @@ void GlRenderer::renderCamera(Camera& cam) {
         drawCanvas(*cv, v, true);
     }
 
+    toneMapMeshes_ = false;
     if (hdr) {
+        ++stats_.hdrFrames;
         if (samples > 1) draw->resolveInto(*hdr);
         postProcess(*hdr, *dest, cam.clear == CameraClear::Color);
     }
     if (cam.targetTexture) readBackRenderTexture(cam.targetTexture, *dest);
+}
+
+bool GlRenderer::mayGlow(const Camera& cam) const {
+    for (const MeshItem& m : meshItems_) {
+        if (!(m.layerBit & cam.cullingMask)) continue;
+        const Material* mat = m.renderer->material ? m.renderer->material.get() : defaultMaterial_.get();
+        if (!mat) continue;
+        // Metal and gems mirror an environment brighter than white; glow is meant to bloom.
+        if (mat->shading == Shading::Glow || mat->shading == Shading::Metal || mat->shading == Shading::Gem)
+            return true;
+        const Color e = mat->getColor("_EmissionColor");
+        if (e.r > 0 || e.g > 0 || e.b > 0) return true;
+    }
+    for (ParticleSystem* ps : particles_)
+        if (layerBit(ps->gameObject().layer()) & cam.cullingMask) return true;
+    for (TrailRenderer* tr : trails_)
+        if (layerBit(tr->gameObject().layer()) & cam.cullingMask) return true;
+    return std::any_of(canvases_.begin(), canvases_.end(),
+                       [&](const Canvas* cv) { return cv->worldCamera.get() == &cam; });
 }
 
 bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4& lightVP,
@@ -628,10 +661,10 @@ Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool 
     int k = std::clamp(static_cast<int>(shading), 0, kShadingKinds - 1);
     shadows = std::clamp(shadows, 0, 2);
     lights = std::clamp(lights, 0, kMaxLights);
-    Program& p = meshPrograms_[k][shadows][lights][textured ? 1 : 0][orient ? 1 : 0];
+    Program& p = meshPrograms_[k][shadows][lights][textured ? 1 : 0][orient ? 1 : 0][toneMapMeshes_ ? 1 : 0];
     if (p.id()) return &p;
     if (failed_) return nullptr;
-    if (!buildMeshProgram(p, k, shadows, lights, textured, orient)) {
+    if (!buildMeshProgram(p, k, shadows, lights, textured, orient, toneMapMeshes_)) {
         fail("a shader did not compile: " + p.error());
         return nullptr;
     }
@@ -640,11 +673,11 @@ Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool 
 }
 
 bool GlRenderer::buildMeshProgram(Program& p, int shading, int shadows, int lights, bool textured,
-                                  bool orient) {
+                                  bool orient, bool toneMap) {
     std::string defines = "#define SHADING " + std::to_string(shading) + "\n#define SHADOWS " +
                           std::to_string(shadows) + "\n#define LIGHTS " + std::to_string(lights) +
                           "\n#define TEXTURED " + (textured ? "1" : "0") + "\n#define ORIENT " +
-                          (orient ? "1" : "0") + "\n";
+                          (orient ? "1" : "0") + "\n#define TONEMAP " + (toneMap ? "1" : "0") + "\n";
     if (!p.build("mesh", shaders::meshVertex, shaders::meshFragment, defines)) return false;
     p.use();
     glUniform1i(p.loc("uTexture"), 0);

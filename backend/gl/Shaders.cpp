@@ -149,6 +149,13 @@ uniform bool uReceiveShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 
+// The HDR frame's tone mapping (see compositeFragment), for meshes drawn straight to an 8-bit target.
+vec3 shoulder(vec3 x) {
+    const float k = 0.8;
+    vec3 over = max(x - k, 0.0);
+    return min(x, vec3(k)) + (1.0 - k) * (1.0 - exp(-over / (1.0 - k)));
+}
+
 float hash(vec3 p) {
     p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));
     p *= 17.0;
@@ -218,6 +225,9 @@ void main() {
     // Unlit surfaces keep their colour but still catch shadows (a backdrop shows the shadow cast on it), as
     // dark as the shadow-casting light is strong.
     fragColor = vec4(base * (1.0 - uUnlitShadow * (1.0 - shadowFactor())) + uEmission, alpha);
+#if TONEMAP
+    fragColor.rgb = shoulder(fragColor.rgb);
+#endif
 #else
     vec3 V = uOrtho ? -uViewForward : normalize(uCameraPos - vWorldPos);
 #if SHADING == GEM || ORIENT
@@ -290,6 +300,9 @@ void main() {
     vec3 c = base * (ambient + diffuse) + specular * 0.12;
 #endif
     fragColor = vec4(c + uEmission, alpha);
+#if TONEMAP
+    fragColor.rgb = shoulder(fragColor.rgb);
+#endif
 #endif
 }
 )";

@@ -337,9 +337,23 @@ TEST_F(GlFixture, HdrCameraBloomsBrightLightAndLdrDoesNot) {
     EXPECT_TRUE(near(hdr->pixel(2, 2), {0, 0, 0, 1})) << "far corners stay the background";
 
     // Tone mapping leaves ordinary colours (below its shoulder) as they are.
-    bright.getComponent<MeshRenderer>()->material->setColor("_EmissionColor", {0, 0, 0, 1});
-    bright.getComponent<MeshRenderer>()->material->setColor({0.5f, 0.25f, 0.1f, 1});
+    auto& material = *bright.getComponent<MeshRenderer>()->material;
+    material.setColor("_EmissionColor", {0, 0, 0, 1});
+    material.setColor({0.5f, 0.25f, 0.1f, 1});
     EXPECT_TRUE(near(frame()->pixel(kW / 2, kH / 2), {0.5f, 0.25f, 0.1f, 1}));
+
+    // With nothing that glows, a software renderer (a GPU always draws one) draws no HDR frame, and the
+    // meshes tone map the same way: a colour past the shoulder rolls off as much as through the HDR frame.
+    material.setColor({0.95f, 0.5f, 0.1f, 1});
+    const Color direct = frame()->pixel(kW / 2, kH / 2);
+    EXPECT_EQ(gl().stats().hdrFrames, gl().softwareRenderer() ? 0 : 1);
+    material.setColor("_EmissionColor", {0.002f, 0, 0, 1}); // a glow too faint to see: an HDR frame
+    const Color throughHdr = frame()->pixel(kW / 2, kH / 2);
+    EXPECT_EQ(gl().stats().hdrFrames, 1);
+    const float rolledOff = 0.8f + 0.2f * (1 - std::exp(-0.15f / 0.2f));
+    EXPECT_NEAR(direct.r, rolledOff, 0.01f);
+    EXPECT_NEAR(throughHdr.r, direct.r, 0.015f);
+    EXPECT_NEAR(throughHdr.g, direct.g, 0.015f);
 }
 
 TEST_F(GlFixture, CamerasDrawInDepthOrderWithTheirClearModesAndMasks) {
