@@ -226,6 +226,15 @@ std::filesystem::path AppInfo::resolveDataFolder(std::string_view edition,
     }
     if (std::string err = createPrivateFolders(folder); !err.empty()) {
         Log::error("data folder: " + err + "; stored data will not be kept");
+        return folder;
+    }
+    // Whoever may write into the folder may replace the records, or plant links where the game writes.
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        Log::warning("data folder: " + folder.string() + " can be written by other users (mode " + mode +
+                     "); they could change or replace the records kept there (chmod 700 keeps it private)");
     }
     return folder;
 }

@@ -1,6 +1,7 @@
 // The settings store: values in memory, changes written to an SQLite file as one transaction per flush.
 #include "platform/settings.h"
 
+#include "engine/Files.h"
 #include "platform/log.h"
 
 #include <limits>
@@ -83,6 +84,9 @@ OpenResult fail(OpenResult r, sqlite3* db, int rc, std::string what) {
 OpenResult openFile(const std::filesystem::path& file,
                     std::map<std::string, SettingValue, std::less<>>& values) {
     OpenResult r;
+    // A missing file is made private first; SQLite would make it readable by everyone. A failure here
+    // shows again, with SQLite's own words, when SQLite opens the file.
+    (void)files::createPrivateIfMissing(file);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(r, db, rc, {});
@@ -162,26 +166,6 @@ OpenResult openFile(const std::filesystem::path& file,
     return r;
 }
 
-// Renames a damaged store file, and its journal files with it, to `<name>.damaged-<timestamp>[-N]`.
-// Returns an error text, empty on success; `movedTo` receives the new path.
-std::string moveAside(const std::filesystem::path& file, std::filesystem::path& movedTo) {
-    namespace fs = std::filesystem;
-    const std::string base = file.filename().string() + ".damaged-" + localTimestamp();
-    fs::path target = file.parent_path() / base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(target, ec) || fs::exists(target.string() + "-journal", ec); ++n) {
-        target = file.parent_path() / (base + "-" + std::to_string(n));
-    }
-    fs::rename(file, target, ec);
-    if (ec) return ec.message();
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const fs::path companion = file.string() + suffix;
-        if (fs::exists(companion, ec)) fs::rename(companion, target.string() + suffix, ec);
-    }
-    movedTo = target;
-    return {};
-}
-
 int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
@@ -247,7 +231,7 @@ void SettingsStore::open() {
     OpenResult r = openFile(file_, loaded);
     if (r.status == OpenStatus::Damaged) {
         std::filesystem::path movedTo;
-        if (std::string err = moveAside(file_, movedTo); !err.empty()) {
+        if (std::string err = files::moveAside(file_, movedTo); !err.empty()) {
             reportFailure("settings store: " + file_.string() + " is damaged (" + r.error +
                           ") and could not be moved aside (" + err +
                           "); settings are kept in memory only and will not be saved");
@@ -286,7 +270,7 @@ bool SettingsStore::reopenFresh(const std::string& why) {
     std::error_code ec;
     std::filesystem::path movedTo;
     if (std::filesystem::exists(file_, ec)) {
-        if (std::string err = moveAside(file_, movedTo); !err.empty()) {
+        if (std::string err = files::moveAside(file_, movedTo); !err.empty()) {
             reportFailure("settings store: " + file_.string() + " " + why +
                           " and could not be moved aside (" + err +
                           "); settings are kept in memory only and will not be saved");

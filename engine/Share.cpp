@@ -2,10 +2,8 @@
 // clipboard and logs where the picture is.
 #include "platform/share.h"
 
-#include <fstream>
-#include <system_error>
-
 #include "engine/Engine.h"
+#include "engine/Files.h"
 #include "platform/log.h"
 
 namespace tv::share {
@@ -41,24 +39,10 @@ std::filesystem::path writeDataFile(const std::string& fileName, const std::vect
         return {};
     }
     const fs::path target = folder / fileName;
-    // Written beside the target and renamed over it, so a reader never sees half a file.
-    const fs::path temp = folder / ("." + fileName + ".part");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            Log::error("Share: could not write " + target.string());
-            return {};
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        Log::error("Share: could not write " + target.string() + ": " + ec.message());
+    // Written to a private temporary beside the target and renamed over it: a reader never sees half a
+    // file, and a link planted at the temporary's name is never followed out of the folder.
+    if (std::string error = files::replaceWith(target, bytes); !error.empty()) {
+        Log::error("Share: could not write " + target.string() + ": " + error);
         return {};
     }
     return target;

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <sqlite3.h>
+#include <string_view>
 
 #include "engine/Engine.h"
+#include "engine/Files.h"
 #include "platform/log.h"
 #include "platform/tasks.h"
 
@@ -19,8 +21,13 @@ constexpr const char* kFileName = "leaderboard.db";
 
 struct Connection {
     sqlite3* db = nullptr;
-    ~Connection() {
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { close(); }
+    void close() {
         if (db) sqlite3_close_v2(db);
+        db = nullptr;
     }
 };
 
@@ -64,11 +71,42 @@ bool prepareSchema(sqlite3* db) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool isDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 void logFailure(const char* what, sqlite3* db) {
     const auto& folder = AppInfo::dataFolder();
     std::string where = folder.empty() ? std::string("memory") : (folder / kFileName).string();
     Log::error(std::string("Leaderboard: could not ") + what + " (" + where +
                "): " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+/// Opens the leaderboard file in `c` (made private when new) with its table ready. Returns an SQLite
+/// result code; for a damaged file (not a database, or failing its check) `damage` says what is wrong.
+int openFile(const std::filesystem::path& file, Connection& c, std::string& damage) {
+    (void)files::createPrivateIfMissing(file);
+    int rc = sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_extended_result_codes(c.db, 1);
+    sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(check);
+        const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        if (rc == SQLITE_ROW && verdict && std::string_view(verdict) != "ok") {
+            damage = verdict;
+            rc = SQLITE_CORRUPT;
+        } else if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(check);
+    if (rc == SQLITE_OK && !prepareSchema(c.db)) rc = sqlite3_extended_errcode(c.db);
+    if (rc != SQLITE_OK && damage.empty()) damage = sqlite3_errmsg(c.db);
+    return rc;
 }
 
 /// Runs `fn` on the leaderboard database: the file in the data folder (opened for this call only, so
@@ -89,17 +127,29 @@ template <class Fn> bool withDatabase(Fn&& fn) {
         }
         return fn(state.memory->db);
     }
+    const std::filesystem::path file = folder / kFileName;
+    std::string damage;
     Connection c;
-    const std::string file = (folder / kFileName).string();
-    if (sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        logFailure("open", c.db);
-        return false;
-    }
-    sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
-    if (!prepareSchema(c.db)) {
-        logFailure("open", c.db);
-        return false;
+    if (int rc = openFile(file, c, damage); rc != SQLITE_OK) {
+        if (!isDamage(rc)) {
+            logFailure("open", c.db);
+            return false;
+        }
+        // A damaged board would fail every report from now on: its bytes go aside and a new board starts,
+        // as the settings store does.
+        c.close();
+        std::filesystem::path movedTo;
+        if (std::string err = files::moveAside(file, movedTo); !err.empty()) {
+            Log::error("Leaderboard: " + file.string() + " is damaged (" + damage +
+                       ") and could not be moved aside (" + err + ")");
+            return false;
+        }
+        Log::error("Leaderboard: " + file.string() + " was damaged (" + damage + "); moved it to " +
+                   movedTo.string() + " and started a new leaderboard");
+        if (openFile(file, c, damage) != SQLITE_OK) {
+            logFailure("open", c.db);
+            return false;
+        }
     }
     return fn(c.db);
 }

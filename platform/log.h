@@ -69,7 +69,8 @@ public:
     /// The data folder of `edition`: `overrideDir` when given, else `$XDG_DATA_HOME/torvane/<edition>`
     /// (an unset, empty or relative XDG_DATA_HOME means `~/.local/share`). Creates the folder and any
     /// missing parents with mode 0700 (existing folders keep their mode). If it cannot be created, logs
-    /// one error and returns the path anyway, so the game runs on memory. Does not call setDataFolder.
+    /// one error and returns the path anyway, so the game runs on memory. Logs a warning when the folder
+    /// can be written by its group or by others. Does not call setDataFolder.
     static std::filesystem::path resolveDataFolder(std::string_view edition,
                                                    const std::optional<std::filesystem::path>& overrideDir);
 };

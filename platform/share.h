@@ -26,7 +26,8 @@ struct Request {
 
 /// Writes `bytes` to the file `fileName` in the app's data folder, replacing a file of that name.
 /// `fileName` must be a plain file name (no folders, not "." or "..", no control characters); other
-/// names are refused. Returns the file's path, or an empty path when refused or the write failed (logged).
+/// names are refused. The new file is private (mode 0600). Returns the file's path, or an empty path when
+/// refused or the write failed (logged).
 std::filesystem::path writeDataFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
 
 /// Sends a share request (see above) and records it as the last request.

@@ -138,25 +138,64 @@ TEST_F(ServicesFixture, BoardIdsAreDataNotSql) {
     EXPECT_EQ(social::scoresNow("plain").size(), 1u);
 }
 
-TEST_F(ServicesFixture, AnUnreadableLeaderboardFileFailsTheReportAndLogsIt) {
-    {
-        std::ofstream out(data.dir / "leaderboard.db", std::ios::binary);
-        out << std::string(4096, 'x');
+TEST_F(ServicesFixture, ADamagedLeaderboardIsMovedAsideWithItsBytesAndANewOneStarts) {
+    const fs::path file = data.dir / "leaderboard.db";
+    // A board whose table pages are overwritten: SQLite reads its header but finds the pages broken.
+    auto brokenPages = [&] {
+        Engine e;
+        signIn(e);
+        for (int i = 0; i < 50; ++i)
+            social::reportScore(i, "board" + std::to_string(i), nullptr);
+        frames(e, 1);
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_GT(bytes.size(), 8192u);
+        bytes.replace(4096, 4096, std::string(4096, '\x55'));
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"not a database", std::string(4096, 'x')}, {"broken pages", brokenPages()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& entry : fs::directory_iterator(data.dir))
+            fs::remove(entry.path());
+        std::ofstream(file, std::ios::binary) << c.bytes;
+
+        Engine e;
+        signIn(e);
+        std::vector<std::string> errors;
+        int sub = Log::subscribe([&](const std::string& m, const std::string&, LogLevel l) {
+            if (l >= LogLevel::Warning) errors.push_back(m);
+        });
+        bool result = false;
+        social::reportScore(5, "board", [&](bool ok) { result = ok; });
+        frames(e, 1);
+        EXPECT_TRUE(result) << "the score goes to a new board";
+        ASSERT_EQ(social::scoresNow("board").size(), 1u);
+        EXPECT_EQ(social::scoresNow("board")[0].value, 5);
+        social::reportScore(7, "board", nullptr);
+        EXPECT_EQ(social::scoresNow("board")[0].value, 7);
+        Log::unsubscribe(sub);
+
+        ASSERT_EQ(errors.size(), 1u) << "one line, then the new board works";
+        EXPECT_EQ(errors[0].rfind("Leaderboard: " + file.string() + " was damaged (", 0), 0u) << errors[0];
+        std::vector<fs::path> aside;
+        for (auto& entry : fs::directory_iterator(data.dir))
+            if (entry.path().filename().string().starts_with("leaderboard.db.damaged-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(errors[0].find("moved it to " + aside[0].string() + " and started a new leaderboard"),
+                  std::string::npos)
+            << errors[0];
+        std::ifstream in(aside[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << "its bytes are kept";
     }
-    Engine e;
-    signIn(e);
-    std::vector<std::string> errors;
-    int sub = Log::subscribe([&](const std::string& m, const std::string&, LogLevel l) {
-        if (l == LogLevel::Error) errors.push_back(m);
-    });
-    bool result = true;
-    social::reportScore(5, "board", [&](bool ok) { result = ok; });
-    frames(e, 1);
-    Log::unsubscribe(sub);
-    EXPECT_FALSE(result);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors[0].find("leaderboard.db"), std::string::npos);
-    EXPECT_TRUE(social::scoresNow("board").empty());
 }
 
 TEST_F(ServicesFixture, TheLeaderboardScreenGoesToTheRegisteredScreen) {
