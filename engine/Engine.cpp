@@ -724,6 +724,9 @@ Touch Input::touch(int i) {
 bool Input::touchSupported() {
     return Engine::current().input().touchSupported;
 }
+PointerKind Input::lastPointer() {
+    return Engine::current().input().lastPointer;
+}
 Vec2 Input::mousePosition() {
     return Engine::current().input().mousePosition;
 }

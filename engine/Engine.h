@@ -25,6 +25,7 @@ namespace tv {
 struct InputState {
     std::vector<Touch> touches;
     bool touchSupported = false;
+    PointerKind lastPointer = PointerKind::Mouse;
     Vec2 mousePosition{0, 0};
     Vec2 mouseDelta{0, 0};
     std::array<bool, 3> mouseDown{};

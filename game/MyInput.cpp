@@ -31,8 +31,10 @@ void MyInput::start() {
 }
 
 void MyInput::MyUpdate() {
-    // A touch screen drives the recognizer through its touches; otherwise the mouse stands in for the finger.
-    const MyLocation result = tv::Input::touchSupported() ? MyCheckFor_Touch() : MyCheckFor_Mouse();
+    // The finger drives the recognizer while it is on the screen, and so does the pointer used last: a
+    // tap on a touch-screen laptop leaves the mouse working the moment it is used again.
+    const bool touch = tv::Input::touchCount() > 0 || tv::Input::lastPointer() == tv::PointerKind::Touch;
+    const MyLocation result = touch ? MyCheckFor_Touch() : MyCheckFor_Mouse();
     if (result != MyLocation::None) myInputQueue.push_back(result);
 
     // Debug pause: P freezes time, and unfreezes any other time scale to normal speed.

@@ -12,6 +12,9 @@ namespace tv {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+/// A kind of pointer: a finger on the touch screen, or the mouse.
+enum class PointerKind { Mouse, Touch };
+
 struct Touch {
     int fingerId = 0;
     TouchPhase phase = TouchPhase::Began;
@@ -26,6 +29,10 @@ public:
     static Touch touch(int index);
     /// The device has a touch screen that has reported touches.
     static bool touchSupported();
+    /// The kind of pointer the player used last: Touch once a finger went down, moved or lifted, Mouse
+    /// once the mouse moved or a button went down or up, whichever came later. Mouse until either happens.
+    /// On a machine with both, the game follows this one.
+    static PointerKind lastPointer();
 
     static Vec2 mousePosition();
     /// Mouse motion this frame in pixels.

@@ -6,6 +6,7 @@ namespace tv::headless {
 InputState InputSynth::base() {
     InputState s;
     s.touchSupported = touchSupported_;
+    s.lastPointer = lastPointer_;
     s.mousePosition = mousePos_;
     s.mouseHeld[0] = mouseHeld_;
     if (touching_) s.touches.push_back({0, TouchPhase::Stationary, touchPos_, {0, 0}});
@@ -15,6 +16,7 @@ InputState InputSynth::base() {
 InputState InputSynth::touchDown(Vec2 p) {
     touching_ = true;
     touchSupported_ = true;
+    lastPointer_ = PointerKind::Touch;
     touchPos_ = p;
     InputState s = base();
     s.touches.back().phase = TouchPhase::Began;
@@ -24,6 +26,7 @@ InputState InputSynth::touchDown(Vec2 p) {
 InputState InputSynth::touchMove(Vec2 p) {
     Vec2 delta = p - touchPos_;
     touchPos_ = p;
+    lastPointer_ = PointerKind::Touch;
     InputState s = base();
     if (delta != Vec2{0, 0}) {
         s.touches.back().phase = TouchPhase::Moved;
@@ -33,6 +36,7 @@ InputState InputSynth::touchMove(Vec2 p) {
 }
 
 InputState InputSynth::touchUp() {
+    lastPointer_ = PointerKind::Touch;
     InputState s = base();
     s.touches.back().phase = TouchPhase::Ended;
     touching_ = false;
@@ -42,6 +46,7 @@ InputState InputSynth::touchUp() {
 InputState InputSynth::mouseDown(Vec2 p) {
     mousePos_ = p;
     mouseHeld_ = true;
+    lastPointer_ = PointerKind::Mouse;
     InputState s = base();
     s.mouseDown[0] = true;
     return s;
@@ -50,6 +55,7 @@ InputState InputSynth::mouseDown(Vec2 p) {
 InputState InputSynth::mouseMove(Vec2 p) {
     Vec2 delta = p - mousePos_;
     mousePos_ = p;
+    lastPointer_ = PointerKind::Mouse;
     InputState s = base();
     s.mouseDelta = delta;
     return s;
@@ -57,6 +63,7 @@ InputState InputSynth::mouseMove(Vec2 p) {
 
 InputState InputSynth::mouseUp() {
     mouseHeld_ = false;
+    lastPointer_ = PointerKind::Mouse;
     InputState s = base();
     s.mouseUp[0] = true;
     return s;

@@ -30,13 +30,15 @@ public:
     /// Nothing new: a held finger is stationary, a held button stays held.
     InputState idle();
 
-    /// Lets go of everything without a frame (a restart); touch support stays known.
+    /// Lets go of everything without a frame (a restart); touch support and the pointer used last stay
+    /// known.
     void release();
 
 private:
     InputState base();
     bool touching_ = false;
     bool touchSupported_ = false;
+    PointerKind lastPointer_ = PointerKind::Mouse;
     Vec2 touchPos_{0, 0};
     bool mouseHeld_ = false;
     Vec2 mousePos_{0, 0};

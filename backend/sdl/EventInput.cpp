@@ -68,6 +68,7 @@ void EventInput::handle(const SDL_Event& e) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
         touchSupported_ = true;
+        lastPointer_ = PointerKind::Touch;
         // Touch coordinates are fractions of the window: scale by the drawable size, y up.
         Vec2 p{e.tfinger.x * static_cast<float>(drawableW_),
                (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)};
@@ -83,6 +84,7 @@ void EventInput::handle(const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        lastPointer_ = PointerKind::Mouse;
         mouse_ = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         mouseDelta_ +=
             Vec2{static_cast<float>(e.motion.xrel) * scaleX_, -static_cast<float>(e.motion.yrel) * scaleY_};
@@ -95,6 +97,7 @@ void EventInput::handle(const SDL_Event& e) {
                 : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                        : -1;
         if (b < 0) break;
+        lastPointer_ = PointerKind::Mouse;
         mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         if (e.type == SDL_MOUSEBUTTONDOWN) {
             down_[b] = true;
@@ -130,6 +133,7 @@ void EventInput::cancelAll() {
 InputState EventInput::frameInput() {
     InputState s;
     s.touchSupported = touchSupported_;
+    s.lastPointer = lastPointer_;
     for (auto& f : fingers_) {
         Touch t;
         t.fingerId = f.fingerId;

@@ -49,6 +49,7 @@ private:
     int drawableW_ = 0, drawableH_ = 0;
     std::vector<Finger> fingers_;
     bool touchSupported_ = false;
+    PointerKind lastPointer_ = PointerKind::Mouse;
     Vec2 mouse_{0, 0};
     Vec2 mouseDelta_{0, 0};
     std::array<bool, 3> down_{}, held_{}, up_{};

@@ -24,6 +24,7 @@ struct Seen {
     int frame;
     std::vector<Touch> touches;
     bool touchSupported;
+    PointerKind lastPointer;
     Vec2 mouse, mouseDelta;
     bool mouseDown, mouseHeld, mouseUp;
     bool keyP;
@@ -51,11 +52,11 @@ protected:
         Settings::flush();
     }
     void update() override {
-        Seen s{Time::frameCount(),      {},
-               Input::touchSupported(), Input::mousePosition(),
-               Input::mouseDelta(),     Input::mouseButtonDown(0),
-               Input::mouseButton(0),   Input::mouseButtonUp(0),
-               Input::keyDown("P")};
+        Seen s{Time::frameCount(),        {},
+               Input::touchSupported(),   Input::lastPointer(),
+               Input::mousePosition(),    Input::mouseDelta(),
+               Input::mouseButtonDown(0), Input::mouseButton(0),
+               Input::mouseButtonUp(0),   Input::keyDown("P")};
         for (int i = 0; i < Input::touchCount(); ++i)
             s.touches.push_back(Input::touch(i));
         gLog.frames.push_back(s);
@@ -224,6 +225,18 @@ TEST_F(DriverTest, MouseAndKeyCommandsSetTheMouseAndKeys) {
         EXPECT_TRUE(s.touches.empty());
         EXPECT_FALSE(s.touchSupported);
     }
+}
+
+TEST_F(DriverTest, ThePointerUsedLastFollowsTheHand) {
+    Outcome r = run("frames 1\nclick Btn\nmouse-move 10 10\nframes 1\nmouse-down 10 10\ndown 1 1\n"
+                    "mouse-up\nmove 2 2\nup\nkey P\nrestart\nframes 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    using P = PointerKind;
+    const std::vector<P> want = {P::Mouse, P::Touch, P::Touch, P::Mouse, P::Mouse, P::Mouse,
+                                 P::Touch, P::Mouse, P::Touch, P::Touch, P::Touch, P::Touch};
+    ASSERT_EQ(gLog.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(gLog.frames[i].lastPointer, want[i]) << "frame " << i;
 }
 
 TEST_F(DriverTest, ClickPressesAndReleasesOnTheControlThroughTheUi) {

@@ -91,6 +91,30 @@ TEST_F(EventInputTest, FingersBecomeTouchesInDrawablePixelsWithTheirPhases) {
     EXPECT_TRUE(s.touchSupported) << "touch support stays known";
 }
 
+TEST_F(EventInputTest, ThePointerUsedLastIsTheOneWhoseEventCameLast) {
+    EXPECT_EQ(in.frameInput().lastPointer, PointerKind::Mouse) << "the mouse until a finger touches";
+    struct Step {
+        std::vector<SDL_Event> events;
+        PointerKind last;
+    };
+    const Step steps[] = {
+        {{finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f)}, PointerKind::Touch},
+        {{}, PointerKind::Touch},
+        {{mouseMotion(10, 10, 1, 1, SDL_TOUCH_MOUSEID)}, PointerKind::Touch}, // made up from the touch
+        {{finger(SDL_FINGERUP, 1, 0.5f, 0.5f), mouseMotion(10, 10, 1, 1)}, PointerKind::Mouse},
+        {{mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10)}, PointerKind::Mouse},
+        {{finger(SDL_FINGERDOWN, 2, 0.5f, 0.5f)}, PointerKind::Touch},
+        {{finger(SDL_FINGERMOTION, 2, 0.6f, 0.5f)}, PointerKind::Touch},
+        {{mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10)}, PointerKind::Mouse},
+        {{keyDown(SDLK_p)}, PointerKind::Mouse}, // keys are no pointer
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        for (const SDL_Event& e : steps[i].events)
+            in.handle(e);
+        EXPECT_EQ(in.frameInput().lastPointer, steps[i].last) << "step " << i;
+    }
+}
+
 TEST_F(EventInputTest, ATapBetweenTwoFramesShowsItsPressThenItsRelease) {
     in.handle(finger(SDL_FINGERDOWN, 5, 0.1f, 0.9f));
     in.handle(finger(SDL_FINGERUP, 5, 0.1f, 0.9f));

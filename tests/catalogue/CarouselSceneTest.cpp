@@ -77,6 +77,7 @@ struct CarouselScene : ::testing::Test {
     }
     void down(Vec2 p) {
         input.touchSupported = true;
+        input.lastPointer = tv::PointerKind::Touch;
         input.touches = {Touch{1, TouchPhase::Began, p, {0, 0}}};
         frame();
     }

@@ -247,6 +247,7 @@ TEST(GameManager, TapClickSoundsOnTouchUpsOutsidePlayButNotInTheFrameOfAButtonAc
     GameScene g;
     g.toIntro();
     g.input.touchSupported = true;
+    g.input.lastPointer = tv::PointerKind::Touch;
     g.input.touches = {tv::Touch{0, tv::TouchPhase::Stationary, {60, 60}, {0, 0}}}; // on the control pad
     const MyLocation touchUp = MyLocation::None | MyLocation::TouchUp_Bottom | MyLocation::TouchUp_Left;
 
@@ -276,6 +277,7 @@ TEST(GameManager, EventsInDirectionsAndPlayingGoToTheInputHandlerOnly) {
         seen.push_back(l);
     });
     g.input.touchSupported = true;
+    g.input.lastPointer = tv::PointerKind::Touch;
     g.input.touches = {tv::Touch{0, tv::TouchPhase::Stationary, {60, 60}, {0, 0}}};
     for (MyGameStatus s : {MyGameStatus::Directions, MyGameStatus::Playing}) {
         g.manager->MyChangeStatus(s, false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "GameFixture.h"
 
@@ -232,6 +233,7 @@ TEST(Input, TouchPathTakesTheLastFingerAndItsPhases) {
     GameScene g;
     g.toIntro();
     g.input.touchSupported = true;
+    g.input.lastPointer = tv::PointerKind::Touch;
     g.input.touches = {tv::Touch{0, tv::TouchPhase::Stationary, {100, 100}, {0, 0}},
                        tv::Touch{1, tv::TouchPhase::Began, {584, 512}, {0, 0}}};
     g.frames(1);
@@ -283,10 +285,76 @@ TEST(Input, MousePathWithoutATouchScreen) {
     EXPECT_EQ(g.recognizer->mySwipeStatus, MySwipeStatus::Ended);
 }
 
+TEST(Input, TheFingerOrThePointerUsedLastDrivesTheRecognizer) {
+    // A touch-screen laptop: a finger and the mouse take turns. Each row is one frame.
+    GameScene g;
+    g.toIntro();
+    using tv::PointerKind;
+    using tv::TouchPhase;
+    struct Frame {
+        const char* what;
+        std::optional<TouchPhase> finger; // at (584, 512), else no finger on the screen
+        PointerKind last;
+        bool mouseDown, mouseHeld;
+        tv::Vec2 mouse;
+        MySwipeStatus status;
+    };
+    const Frame frames[] = {
+        {"a finger goes down",
+         TouchPhase::Began,
+         PointerKind::Touch,
+         false,
+         false,
+         {0, 0},
+         MySwipeStatus::Started},
+        {"it lifts", TouchPhase::Ended, PointerKind::Touch, false, false, {0, 0}, MySwipeStatus::None},
+        {"nothing", std::nullopt, PointerKind::Touch, false, false, {0, 0}, MySwipeStatus::None},
+        {"the mouse presses",
+         std::nullopt,
+         PointerKind::Mouse,
+         true,
+         true,
+         {584, 512},
+         MySwipeStatus::Started},
+        {"and turns", std::nullopt, PointerKind::Mouse, false, true, {384, 712}, MySwipeStatus::InProgress},
+        {"a finger lands while the button is held",
+         TouchPhase::Began,
+         PointerKind::Touch,
+         false,
+         true,
+         {384, 712},
+         MySwipeStatus::Started},
+        {"a finger held still while the mouse moves",
+         TouchPhase::Stationary,
+         PointerKind::Mouse,
+         false,
+         true,
+         {500, 500},
+         MySwipeStatus::None},
+    };
+    tv::Vec2 mouseBefore{0, 0};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        g.input.touchSupported = true;
+        g.input.touches.clear();
+        if (f.finger) g.input.touches.push_back({0, *f.finger, {584, 512}, {0, 0}});
+        g.input.lastPointer = f.last;
+        g.input.mouseDown[0] = f.mouseDown;
+        g.input.mouseHeld[0] = f.mouseHeld;
+        g.input.mousePosition = f.mouse;
+        g.input.mouseDelta = f.mouseDown ? tv::Vec2{0, 0} : f.mouse - mouseBefore; // a press in place
+        mouseBefore = f.mouse;
+        g.frames(1);
+        EXPECT_EQ(g.recognizer->mySwipeStatus, f.status);
+    }
+    EXPECT_NEAR(g.recognizer->myDeltaAngle, 141.421f, 1e-2) << "the mouse's turn";
+}
+
 TEST(Input, ATouchOnAControlTaggedMyUIOrUnderOneIsIgnored) {
     GameScene g;
     g.toIntro();
     g.input.touchSupported = true;
+    g.input.lastPointer = tv::PointerKind::Touch;
     auto& child = game_test::uiChild("Inner", *g.controlPad, {0.5f, 0.5f}, {40, 40}, {0, 0});
     child.addComponent<tv::Image>();
     EXPECT_EQ(MyInputProbe::findParentWithTag(&child, "MyUI"), g.controlPad);

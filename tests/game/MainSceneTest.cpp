@@ -59,6 +59,7 @@ struct MainScene {
         const tv::Vec4 r = target->getComponent<tv::RectTransform>()->screenRect();
         const tv::Vec2 c{r.x + r.z / 2, r.y + r.w / 2};
         input.touchSupported = true;
+        input.lastPointer = tv::PointerKind::Touch;
         input.touches = {tv::Touch{0, tv::TouchPhase::Began, c, {0, 0}}};
         frames(1);
         input.touches = {tv::Touch{0, tv::TouchPhase::Ended, c, {0, 0}}};
