@@ -154,6 +154,14 @@ class MotionBlur : public Component {
 public:
     float degrees = 0;
     float period = 360;
+    /// A turn a frame under `minDegrees`, or under `minPeriodFraction` of `period`, still reads as motion
+    /// and is left sharp (a shape strobes as its turn a frame nears half its period).
+    float minDegrees = 20;
+    float minPeriodFraction = 1.0f / 3;
+    /// Fading copies spread evenly over the smeared turn; a software renderer pays for every one.
+    int copies = 2;
+    /// Opacity of the newest copy; older copies are fainter in proportion to their age (0 to 1).
+    float opacity = 0.6f;
     std::unique_ptr<Component> clone() const override { return std::make_unique<MotionBlur>(*this); }
 };
 

@@ -225,11 +225,8 @@ void GlRenderer::gather(Engine& engine) {
 }
 
 void GlRenderer::addMotionGhosts() {
-    // Two copies spread evenly over the smeared turn, fainter the older they are: enough for the eye, and
-    // a software renderer pays for every one. A shape strobes as its turn a frame nears half its period;
-    // turns under a third of the period (and under 20 degrees) still read as motion and are left sharp.
-    constexpr float kMinTurn = 20.0f;
-    constexpr int kGhosts = 2;
+    // The blur's copies spread evenly over the smeared turn, fainter the older they are; its thresholds
+    // say which turns are left sharp.
     std::unordered_map<const MeshRenderer*, Mat4> seen;
     const size_t count = meshItems_.size();
     for (MotionBlur* blur : blurs_) {
@@ -248,19 +245,22 @@ void GlRenderer::addMotionGhosts() {
             const Mat4 local = toHolder * item.world;
             seen[item.renderer] = local;
             auto last = lastLocal_.find(item.renderer);
-            if (turn < std::max(kMinTurn, period / 3) || last == lastLocal_.end()) continue;
+            if (turn < std::max(blur->minDegrees, period * blur->minPeriodFraction) ||
+                last == lastLocal_.end())
+                continue;
             bool fixed = true;
             for (int c = 0; c < 4 && fixed; ++c)
                 fixed = glm::length(local[c] - last->second[c]) < 1e-3f;
             if (!fixed) continue;
             const std::shared_ptr<Mesh>& coarse = item.mesh->lowDetail;
-            for (int i = 1; i <= kGhosts; ++i) {
-                const float s = static_cast<float>(i) / static_cast<float>(kGhosts + 1); // 0 oldest, 1 now
+            const int copies = blur->copies;
+            for (int i = 1; i <= copies; ++i) {
+                const float s = static_cast<float>(i) / static_cast<float>(copies + 1); // 0 oldest, 1 now
                 MeshItem ghost = item;
                 ghost.world = toWorld *
                               glm::rotate(Mat4(1.0f), glm::radians(-sign * spread * (1 - s)), Vec3{0, 0, 1}) *
                               local;
-                ghost.ghostAlpha = 0.6f * s;
+                ghost.ghostAlpha = blur->opacity * s;
                 if (coarse) { // smeared anyway
                     ghost.mesh = coarse.get();
                     ghost.meshRef = coarse;

@@ -824,10 +824,22 @@ TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
     turn(35, 120);
     const int sharpDraws = gl().stats().drawCalls;
     EXPECT_LT(sharpDraws, smearedDraws) << "no copies drawn for a slow turn";
+    // The thresholds and the number of copies are the blur's own: under a lower share of the period the
+    // same turn smears, and more copies are more draws. (Three turns of a whole circle in all.)
+    blur.minPeriodFraction = 0.25f;
+    turn(35, 120);
+    const int twoCopies = gl().stats().drawCalls;
+    EXPECT_GT(twoCopies, sharpDraws) << "35 degrees is over a quarter of 120";
+    blur.copies = 4;
+    turn(35, 120);
+    EXPECT_GT(gl().stats().drawCalls, twoCopies);
+    blur.minDegrees = 400;
+    turn(290, 120);
+    EXPECT_EQ(gl().stats().drawCalls, sharpDraws) << "every turn under minDegrees stays sharp";
     blur.setEnabled(false);
     px = turn(90, 120);
     EXPECT_EQ(gl().stats().drawCalls, sharpDraws);
-    // The bar now stands at 225 degrees (90 + 370 + 35 + 90); smeared, a copy would stand at 165.
+    // The bar now stands at 225 degrees (90 + 370 + 35 + 360 + 90); smeared, a copy would stand at 165.
     const float b = glm::radians(165.0f);
     EXPECT_TRUE(near(pixelAt(*px, {1.2f * std::cos(b), 1.2f * std::sin(b), 0}), background))
         << "no smear without a motion blur";
