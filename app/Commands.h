@@ -1,0 +1,47 @@
+// The executable's commands, run once app/main.cpp has read the command line: play in a window, run a
+// script without one (`sim`), and read or write the settings store (`prefs`).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/Prefs.h"
+
+namespace torvane {
+
+/// Which edition runs, and where its data lives (the edition's own folder unless `dataDir` is given).
+struct EditionChoice {
+    std::string edition = "pro"; ///< "pro" or "designer"
+    std::optional<std::string> dataDir;
+};
+
+struct PlayOptions {
+    EditionChoice edition;
+    int width = 540, height = 960; ///< the window, in screen coordinates
+    bool fullscreen = false;
+    int maxFrames = 0; ///< quit after this many frames; 0: run until closed
+    bool development = false;
+    std::uint64_t seed = 1;
+};
+
+struct SimOptions {
+    EditionChoice edition;
+    int width = 768, height = 1024;        ///< the screen, in pixels
+    float dt = 0.016666668f;               ///< seconds per frame
+    std::optional<std::string> scriptFile; ///< none: standard input
+    bool render = false;
+    bool development = false; ///< also prints the frame profile at the end
+    bool debugMessages = false;
+    std::uint64_t seed = 1;
+};
+
+/// "WxH" with both whole and positive; false otherwise.
+bool parseSize(const std::string& s, int& w, int& h);
+
+/// Each returns the process's exit status.
+int runPlay(const PlayOptions& options);
+int runSim(const SimOptions& options);
+int runPrefs(const EditionChoice& edition, const PrefsCommand& command);
+
+} // namespace torvane
