@@ -53,10 +53,10 @@ status=$?
 [ $status -eq 1 ] || fail "exit status $status with forbidden includes planted, expected 1"
 for p in "${planted[@]}"; do
   file=${p%%|*}
-  printf '%s\n' "$out" | grep -q "^$file:3: " || fail "the check missed $file: ${p#*|}"
+  grep -q "^$file:3: " <<<"$out" || fail "the check missed $file: ${p#*|}"
 done
-printf '%s\n' "$out" | grep -q 'Good.cpp' && fail "the check refused an allowed include: $out"
-printf '%s\n' "$out" | grep -q 'through platform/ only' || fail "no closing advice in: $out"
+grep -q 'Good.cpp' <<<"$out" && fail "the check refused an allowed include: $out"
+grep -q 'through platform/ only' <<<"$out" || fail "no closing advice in: $out"
 
 [ $failed -eq 0 ] && echo "ok: the door check refuses ${#planted[@]} planted includes and passes the rest"
 exit $failed
