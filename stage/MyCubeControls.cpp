@@ -38,7 +38,14 @@ void MyCube::MyButtonAction_Flip() {
 void MyCube::MyUpdateVerticalPosition() {
     constexpr float kPi = 3.14159265358979f;
     const float s = std::max(std::sin(kPi * mySliderPosition), std::sin(kPi * myHiddenFlipSlider));
-    if (myRotatingParent) myRotatingParent->transform().setLocalPosition({0, 0, -(s * 4 + 0.5f)});
+    if (!myRotatingParent) return;
+    // The viewer looks along -z: at rest the spinner sits half a unit behind the flip's centre, and as
+    // it turns edge-on it comes up to 4 units towards the viewer, along the viewer's axis whatever turn
+    // the flip has given its parent, so that no tilt or flip takes a lobe behind the background.
+    const tv::Vec3 towardsViewer{0, 0, s * 4 - 0.5f};
+    tv::Transform& rotating = myRotatingParent->transform();
+    const tv::Transform* parent = rotating.parent();
+    rotating.setLocalPosition(parent ? glm::inverse(parent->rotation()) * towardsViewer : towardsViewer);
 }
 
 void MyCube::MySliderAction(float value) {

@@ -1,6 +1,9 @@
 // The flip and slider controls and the spinner's sounds.
+#include <algorithm>
 #include <cmath>
 
+#include "platform/render.h"
+#include "scene/Scenes.h"
 #include "stage/StageFixture.h"
 
 using stage_test::StageScene;
@@ -68,24 +71,77 @@ TEST(Controls, TheSeenSideFollowsTheFlipAndTheTilt) {
     EXPECT_LT(cube.myRotationSpeed, 0);
 }
 
-TEST(Controls, TiltAndFlipLiftTheSpinnerWhileEdgeOn) {
+TEST(Controls, TiltAndFlipLiftTheSpinnerTowardsTheViewerWhileEdgeOn) {
     StageScene s(Edition::Pro);
     s.frames(3);
     MyCube& cube = s.cube();
+    const tv::Transform& rotating = cube.myRotatingParent->transform();
     cube.myInput->mySwipeStatus = MySwipeStatus::InProgress;
     cube.MySliderAction(0.5f);
     EXPECT_EQ(cube.myInput->mySwipeStatus, MySwipeStatus::None);
-    EXPECT_TRUE(
-        sameRotation(cube.myRotatingParent->transform().localRotation(), tv::math::angleAxis(90, {1, 0, 0})));
+    EXPECT_TRUE(sameRotation(rotating.localRotation(), tv::math::angleAxis(90, {1, 0, 0})));
     cube.MyUpdateVerticalPosition();
-    EXPECT_NEAR(cube.myRotatingParent->transform().localPosition().z, -4.5f, 1e-5);
+    // The viewer is on +z: edge-on, the spinner is 4 units nearer than at rest.
+    EXPECT_NEAR(rotating.position().z, 3.5f, 1e-5);
     cube.MySliderAction(0);
+    // Halfway through a flip the lift is along the viewer's axis too, not along the turned parent's.
+    cube.myFlipContainer->transform().setLocalEulerAngles({90, 0, 0});
     cube.myHiddenFlipSlider = 0.5f;
     cube.MyUpdateVerticalPosition();
-    EXPECT_NEAR(cube.myRotatingParent->transform().localPosition().z, -4.5f, 1e-5);
+    EXPECT_NEAR(rotating.position().x, 0, 1e-5);
+    EXPECT_NEAR(rotating.position().y, 0, 1e-5);
+    EXPECT_NEAR(rotating.position().z, 3.5f, 1e-5);
+    cube.myFlipContainer->transform().setLocalEulerAngles({180, 0, 0});
     cube.myHiddenFlipSlider = 1;
     cube.MyUpdateVerticalPosition();
-    EXPECT_NEAR(cube.myRotatingParent->transform().localPosition().z, -0.5f, 1e-5);
+    EXPECT_NEAR(rotating.position().z, -0.5f, 1e-5);
+}
+
+TEST(Controls, NoTiltOrFlipTakesAnyPartOfTheSpinnerBehindTheBackground) {
+    tv::SettingsStore store;
+    tv::Settings::install(&store);
+    {
+        tv::Engine engine;
+        tv::InputState input;
+        engine.setScreenSize(768, 1024);
+        torvane::registerScenes({Edition::Pro});
+        engine.loadSceneNow("MainScene");
+        auto frame = [&] { engine.frame(1.0f / 60, input); };
+        for (int i = 0; i < 3; ++i)
+            frame();
+        MyCube& cube = *MyCube::Instance();
+        ASSERT_TRUE(cube.myBG);
+        const float background = cube.myBG->transform().position().z;
+        // The farthest point of the boxes of the shown spinner's meshes, along the view (-z).
+        auto farthest = [&] {
+            float z = 1e9f;
+            for (auto* filter : cube.mySpinner->getComponentsInChildren<tv::MeshFilter>())
+                if (filter->mesh) {
+                    tv::Vec3 lo, hi;
+                    filter->mesh->bounds(lo, hi);
+                    for (int c = 0; c < 8; ++c) {
+                        const tv::Vec3 corner{c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z};
+                        z = std::min(z, filter->transform().transformPoint(corner).z);
+                    }
+                }
+            return z;
+        };
+        ASSERT_LT(farthest(), 1e8f);
+        for (float v = 0; v <= 1.0001f; v += 0.05f) {
+            cube.MySliderAction(v);
+            frame();
+            EXPECT_GT(farthest(), background) << "tilt " << v;
+        }
+        cube.MySliderAction(0);
+        for (int flip = 0; flip < 2; ++flip) {
+            cube.MyButtonAction_Flip();
+            for (int i = 0; i < 40; ++i) {
+                frame();
+                EXPECT_GT(farthest(), background) << "flip " << flip << ", frame " << i;
+            }
+        }
+    }
+    tv::Settings::install(nullptr);
 }
 
 TEST(Controls, TuningControlsSetDragSpeedAndTheStopwatch) {
