@@ -117,7 +117,10 @@ void MyGameManager::MyPreloadStart() {
     MySetActive(myUI_GameOver, true);
     MySetActive(myUI_Customize, true);
     MySetActive(myUI_Rate, true);
-    if (tv::Time::frameCount() > 1) myGameStatus = MyGameStatus::PreloadingEnd;
+    // The scene may first run at a frame counter above 1 (the start scene ran before it): the warm-up
+    // pass still gets a frame of its own before the intro stands alone.
+    ++myPreloadFrames;
+    if (tv::Time::frameCount() > 1 && myPreloadFrames > 1) myGameStatus = MyGameStatus::PreloadingEnd;
 }
 
 void MyGameManager::MyPreloadEnd() {

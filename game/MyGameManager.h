@@ -171,4 +171,6 @@ private:
     tv::Task _MyShowTimeBonus();
 
     bool myIgnoreNextTouchUp = false;
+    /// Frames run in PreloadingStart: the first one is the warm-up pass with every screen shown.
+    int myPreloadFrames = 0;
 };
