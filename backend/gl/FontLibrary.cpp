@@ -1,10 +1,11 @@
-// Font faces through fontconfig and FreeType, and the glyph atlas pages.
+// Font faces opened with FreeType (their files found by backend/gl/FontFiles.h), and the glyph atlas
+// pages.
 #include "backend/gl/FontLibrary.h"
+#include "backend/gl/FontFiles.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -26,33 +27,10 @@ namespace {
 FT_Library lib(void* p) {
     return static_cast<FT_Library>(p);
 }
-
-// fontconfig's caches are freed when the last library goes (it loads them again on next use), so a run
-// that makes and drops renderers ends with nothing left behind.
-int gLibraries = 0;
-
-/// The font file fontconfig picks for a pattern; empty if none.
-std::string match(FcPattern* pat, int& index) {
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pat, &result);
-    std::string path;
-    index = 0;
-    if (found) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file)
-            path = reinterpret_cast<const char*>(file);
-        int idx = 0;
-        if (FcPatternGetInteger(found, FC_INDEX, 0, &idx) == FcResultMatch) index = idx;
-        FcPatternDestroy(found);
-    }
-    return path;
-}
 } // namespace
 
 FontLibrary::FontLibrary() {
-    ++gLibraries;
+    fontFilesAcquire();
     FT_Library l = nullptr;
     if (FT_Init_FreeType(&l) != 0) {
         error_ = "FreeType could not start";
@@ -64,7 +42,7 @@ FontLibrary::FontLibrary() {
 FontLibrary::~FontLibrary() {
     faces_.clear();
     if (library_) FT_Done_FreeType(lib(library_));
-    if (--gLibraries == 0) FcFini();
+    fontFilesRelease();
 }
 
 int FontLibrary::loadFace(const std::string& path, int index) {
@@ -94,13 +72,8 @@ int FontLibrary::face(const std::string& family, bool bold) {
     if (auto it = byName_.find(key); it != byName_.end()) return it->second;
     int id = -1;
     if (library_) {
-        FcPattern* pat = FcPatternCreate();
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
         int index = 0;
-        std::string path = match(pat, index);
-        FcPatternDestroy(pat);
+        std::string path = fontFileFor(family, bold, index);
         if (!path.empty()) id = loadFace(path, index);
         if (id < 0)
             Log::error("The font \"" + family + (bold ? ":bold" : "") + "\" could not be found or opened" +
@@ -121,14 +94,8 @@ FaceMetrics FontLibrary::metrics(int face) const {
 int FontLibrary::fallbackFace(int face, char32_t cp) {
     if (auto it = fallback_.find(cp); it != fallback_.end()) return it->second;
     int id = face;
-    FcPattern* pat = FcPatternCreate();
-    FcCharSet* cs = FcCharSetCreate();
-    FcCharSetAddChar(cs, static_cast<FcChar32>(cp));
-    FcPatternAddCharSet(pat, FC_CHARSET, cs);
     int index = 0;
-    std::string path = match(pat, index);
-    FcCharSetDestroy(cs);
-    FcPatternDestroy(pat);
+    std::string path = fontFileWithChar(cp, index);
     if (!path.empty()) {
         int f = loadFace(path, index);
         if (f >= 0 && FT_Get_Char_Index(faces_[f]->ft, cp) != 0) id = f;

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "backend/gl/GlApi.h"
 
 #include "backend/gl/Context.h"
 #include "backend/gl/FontLibrary.h"

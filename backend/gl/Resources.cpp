@@ -73,7 +73,9 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sam
     bool isFloat = internalFormat == GL_RGBA16F || internalFormat == GL_R11F_G11F_B10F;
     bool isDepth = internalFormat == GL_DEPTH_COMPONENT24 || internalFormat == GL_DEPTH_COMPONENT16;
     if (isDepth) {
-        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        // OpenGL ES takes depth texels only as integers; desktop OpenGL takes either.
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, GL_DEPTH_COMPONENT,
+                     internalFormat == GL_DEPTH_COMPONENT16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     } else {
@@ -89,7 +91,8 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sam
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     if (isDepth) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, color, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
     } else {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
@@ -262,11 +265,20 @@ GLuint GlRenderer::atlasTexture(int page) {
     if (!tex) glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Glyph coverage reads as white with the coverage for alpha, so text draws like any tinted image.
+#if TV_GLES
+    // WebGL2 has no texture swizzle: the page is uploaded as white pixels with the coverage for alpha.
+    std::vector<std::uint8_t> rgba(p.pixels.size() * 4, 255);
+    for (size_t i = 0; i < p.pixels.size(); ++i)
+        rgba[i * 4 + 3] = p.pixels[i];
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+#else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, p.width, p.height, 0, GL_RED, GL_UNSIGNED_BYTE, p.pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // Glyph coverage reads as white with the coverage for alpha, so text draws like any tinted image.
     const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+#endif
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -32,7 +32,13 @@ GLuint compile(GLenum type, const char* src, std::string& error) {
 bool Program::build(const char* name, const char* vertex, const char* fragment, const std::string& defines) {
     error_.clear();
     std::string err;
+#if TV_GLES
+    const std::string head = "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                             "precision highp sampler2D;\nprecision highp sampler2DShadow;\n" +
+                             defines;
+#else
     const std::string head = "#version 330 core\n" + defines;
+#endif
     GLuint vs = compile(GL_VERTEX_SHADER, (head + vertex).c_str(), err);
     GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, (head + fragment).c_str(), err) : 0;
     if (!vs || !fs) {
