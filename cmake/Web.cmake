@@ -27,8 +27,7 @@ endfunction()
 
 torvane_sources(core_srcs engine game stage catalogue presentation services scene report backend/gl backend/sdl
   backend/headless backend/web)
-# Desktop-only pieces: the OpenGL/EGL contexts, fontconfig, the window loop, the desktop's services,
-# command line's settings tool.
+# Desktop-only pieces: the OpenGL/EGL contexts, fontconfig, the window loop and the desktop services.
 list(FILTER core_srcs EXCLUDE REGEX "/backend/gl/Context\\.cpp$|/backend/gl/FontFilesFontconfig\\.cpp$")
 list(FILTER core_srcs EXCLUDE REGEX "/backend/sdl/(WindowApp|DesktopSystem|FrameLimiter)\\.cpp$")
 
