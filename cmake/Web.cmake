@@ -14,7 +14,16 @@ add_library(torvane_web_deps INTERFACE)
 target_include_directories(torvane_web_deps INTERFACE ${deps}/include ${deps}/include/SDL2 ${deps}/include/freetype2)
 target_link_libraries(torvane_web_deps INTERFACE ${deps}/lib/libSDL2_mixer.a ${deps}/lib/libSDL2.a
   ${deps}/lib/libfreetype.a ${deps}/lib/libpng16.a ${deps}/lib/libz.a ${deps}/lib/libsqlite3.a ${deps}/lib/libpugixml.a)
-find_package(nlohmann_json REQUIRED PATHS /usr/share/cmake/nlohmann_json /usr/lib/cmake/nlohmann_json NO_DEFAULT_PATH)
+# GLM and nlohmann/json are header-only: the system's copies serve, through a folder that holds just them
+# (the whole of /usr/include would bring the system's C library headers into a WebAssembly build).
+set(header_only ${CMAKE_BINARY_DIR}/header-only)
+file(MAKE_DIRECTORY ${header_only})
+foreach(h glm nlohmann)
+  if(NOT EXISTS /usr/include/${h})
+    message(FATAL_ERROR "/usr/include/${h} is missing: install libglm-dev and nlohmann-json3-dev")
+  endif()
+  file(CREATE_LINK /usr/include/${h} ${header_only}/${h} SYMBOLIC)
+endforeach()
 
 function(torvane_sources out)
   set(all)
@@ -34,9 +43,8 @@ list(FILTER core_srcs EXCLUDE REGEX "/backend/sdl/(WindowApp|DesktopSystem|Frame
 add_library(torvane_web_core STATIC ${core_srcs})
 target_include_directories(torvane_web_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(torvane_web_core PUBLIC GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
-target_link_libraries(torvane_web_core PUBLIC torvane_web_deps nlohmann_json::nlohmann_json)
-# GLM and nlohmann come from the system's headers (header-only, nothing to build).
-target_include_directories(torvane_web_core SYSTEM PUBLIC /usr/include)
+target_link_libraries(torvane_web_core PUBLIC torvane_web_deps)
+target_include_directories(torvane_web_core SYSTEM PUBLIC ${header_only} ${CMAKE_SOURCE_DIR}/backend/web/include)
 
 set(web_out ${CMAKE_BINARY_DIR}/web)
 set(fonts /usr/share/fonts/truetype/dejavu)

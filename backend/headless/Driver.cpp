@@ -1,6 +1,9 @@
 // Running scripts against the game: each input command makes its frames, the others act between frames.
 #include "backend/headless/Driver.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -25,8 +28,17 @@ std::string quoted(const std::string& s) {
 /// The shortest text that reads back as `v` ("-1e+30", "7680", "0.016666668").
 template <class T> std::string shortest(T v) {
     char buf[32];
+#ifdef __EMSCRIPTEN__
+    // The browser build's C++ library has no floating-point to_chars: the fewest %g digits that read back.
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        if (static_cast<T>(std::strtod(buf, nullptr)) == v) break;
+    }
+    return buf;
+#else
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general);
     return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+#endif
 }
 
 /// How far off the screen a scripted position or distance may reach, in screen sizes. Further out is no

@@ -1,6 +1,8 @@
 // Reading driver scripts line by line into commands, with a clear message for every line that can't be read.
 #include "backend/headless/ScriptReader.h"
 
+#include <cstdlib>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -74,7 +76,19 @@ std::vector<std::string_view> words(std::string_view s) {
 std::optional<double> number(std::string_view w) {
     if (!w.empty() && w.front() == '+') w.remove_prefix(1);
     double v = 0;
+#ifdef __EMSCRIPTEN__
+    // The browser build's C++ library reads no floating-point numbers with from_chars: strtod reads the
+    // same decimal forms (anything else it would take, such as hex or "inf", is refused first).
+    const std::string text(w);
+    if (text.empty() || text.find_first_not_of("0123456789.eE-+") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    v = std::strtod(text.c_str(), &end);
+    const bool whole = end == text.c_str() + text.size();
+    const char* p = whole ? w.data() + w.size() : w.data();
+    const std::errc ec = whole ? std::errc() : std::errc::invalid_argument;
+#else
     auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+#endif
     // Every number ends up as a float: one that doesn't fit is as unreadable as a word.
     if (ec != std::errc() || p != w.data() + w.size() || !std::isfinite(v) ||
         std::fabs(v) > std::numeric_limits<float>::max())
