@@ -36,9 +36,9 @@ endfunction()
 
 torvane_sources(core_srcs engine game stage catalogue presentation services scene report backend/gl backend/sdl
   backend/headless backend/web)
-# Desktop-only pieces: the OpenGL/EGL contexts, fontconfig, the window loop and the desktop services.
+# Desktop-only pieces: the OpenGL/EGL contexts, fontconfig, the window loop.
 list(FILTER core_srcs EXCLUDE REGEX "/backend/gl/Context\\.cpp$|/backend/gl/FontFilesFontconfig\\.cpp$")
-list(FILTER core_srcs EXCLUDE REGEX "/backend/sdl/(WindowApp|DesktopSystem|FrameLimiter)\\.cpp$")
+list(FILTER core_srcs EXCLUDE REGEX "/backend/sdl/(WindowApp|FrameLimiter)\\.cpp$")
 
 add_library(torvane_web_core STATIC ${core_srcs})
 target_include_directories(torvane_web_core PUBLIC ${CMAKE_SOURCE_DIR})
@@ -46,7 +46,9 @@ target_compile_definitions(torvane_web_core PUBLIC GLM_FORCE_XYZW_ONLY GLM_ENABL
 target_link_libraries(torvane_web_core PUBLIC torvane_web_deps)
 target_include_directories(torvane_web_core SYSTEM PUBLIC ${header_only} ${CMAKE_SOURCE_DIR}/backend/web/include)
 
+option(TORVANE_WEB_DEBUG "Pages with emscripten's assertions and readable JavaScript" OFF)
 set(web_out ${CMAKE_BINARY_DIR}/web)
+file(WRITE ${CMAKE_BINARY_DIR}/web-link.rsp "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']\n")
 set(fonts /usr/share/fonts/truetype/dejavu)
 foreach(edition pro designer)
   add_executable(torvane-${edition} ${CMAKE_SOURCE_DIR}/web/main.cpp)
@@ -58,9 +60,14 @@ foreach(edition pro designer)
     -sMODULARIZE=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
-    --embed-file ${fonts}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf
-    --embed-file ${fonts}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf)
+    # SDL2 built outside emscripten's ports calls these JavaScript helpers; a response file carries the
+    # dollar signs past the build tool's quoting.
+    @${CMAKE_BINARY_DIR}/web-link.rsp
+    "SHELL:--embed-file ${fonts}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
+    "SHELL:--embed-file ${fonts}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf")
+  if(TORVANE_WEB_DEBUG)
+    target_link_options(torvane-${edition} PRIVATE -sASSERTIONS=1 -g2)
+  endif()
   add_custom_command(TARGET torvane-${edition} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/web/shell.html -DOUT=${web_out}/torvane-${edition}.html
       -DEDITION=${edition} -P ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake)

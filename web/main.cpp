@@ -1,0 +1,190 @@
+// The browser edition's program: the game on the page's canvas, in real time on the browser's animation
+// frames. Its records live in an IndexedDB-backed folder per edition; the page's test surface
+// (window.torvane, in web/shell.html) calls the functions exported at the end.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <nlohmann/json.hpp>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "backend/gl/Renderer.h"
+#include "backend/headless/Session.h"
+#include "backend/sdl/EventInput.h"
+#include "backend/sdl/MixerAudio.h"
+#include "backend/web/WebSystem.h"
+#include "engine/Engine.h"
+#include "platform/log.h"
+#include "report/Report.h"
+#include "scene/Scenes.h"
+
+#ifndef TORVANE_EDITION
+#define TORVANE_EDITION "pro"
+#endif
+
+namespace {
+
+constexpr const char* kEdition = TORVANE_EDITION;
+/// A stall (a hidden tab, a slow frame) must not become one giant step of the game.
+constexpr float kMaxDeltaTime = 0.25f;
+
+struct Page {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<tv::RenderDevice> renderer;
+    tv::sdl::EventInput input;
+    std::unique_ptr<tv::sdl::MixerAudio> audio;
+    tv::web::WebSystem system;
+    std::unique_ptr<tv::Session> session;
+    double lastMs = 0;
+    bool hidden = false;
+    bool announcedReady = false;
+    /// While a script runs, it steps the game; the animation frames leave it alone.
+    bool scripted = false;
+    std::string report;
+};
+
+Page* gPage = nullptr;
+
+/// The canvas's size in CSS pixels and in drawing-buffer pixels (CSS times the device pixel ratio).
+void canvasSizes(int& cssW, int& cssH, int& pxW, int& pxH) {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size("#canvas", &w, &h);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    cssW = std::max(1, static_cast<int>(w));
+    cssH = std::max(1, static_cast<int>(h));
+    pxW = std::max(1, static_cast<int>(w * ratio + 0.5));
+    pxH = std::max(1, static_cast<int>(h * ratio + 0.5));
+}
+
+/// Keeps the drawing buffer at the canvas's size in device pixels, and the game's screen with it.
+void fitCanvas(Page& p) {
+    int cssW = 0, cssH = 0, pxW = 0, pxH = 0;
+    canvasSizes(cssW, cssH, pxW, pxH);
+    int curW = 0, curH = 0;
+    emscripten_get_canvas_element_size("#canvas", &curW, &curH);
+    if (curW != pxW || curH != pxH) emscripten_set_canvas_element_size("#canvas", pxW, pxH);
+    // SDL reports events in CSS pixels of the canvas; the game's screen is in drawing-buffer pixels.
+    p.input.setSizes(cssW, cssH, pxW, pxH);
+    if (p.session && p.session->started()) {
+        tv::Engine& e = p.session->engine();
+        if (e.screenWidth() != pxW || e.screenHeight() != pxH) p.session->setScreenSize(pxW, pxH);
+    }
+}
+
+void setPaused(Page& p, bool paused) {
+    if (paused == p.hidden) return;
+    p.hidden = paused;
+    if (!p.session || !p.session->started()) return;
+    if (paused) p.input.cancelAll();
+    // The game saves its records on pause; the folder is written to IndexedDB right after.
+    p.session->engine().pause(paused);
+    if (paused) tv::web::syncStorage();
+}
+
+void pollEvents(Page& p) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        p.input.handle(e);
+}
+
+/// Says once that the intro is on the screen: tests wait for this title.
+void announceReady(Page& p) {
+    if (p.announcedReady) return;
+    const nlohmann::json report = torvane::buildReport();
+    const auto manager = report.find("MyGameManager");
+    if (manager != report.end() && manager->value("myGameStatus", "") == "Intro") {
+        p.announcedReady = true;
+        emscripten_set_window_title("torvane: ready");
+    }
+}
+
+void animationFrame() {
+    Page& p = *gPage;
+    if (!p.session || !p.session->started() || p.scripted) return;
+    fitCanvas(p);
+    pollEvents(p);
+    const double now = emscripten_get_now();
+    float dt = static_cast<float>((now - p.lastMs) / 1000.0);
+    p.lastMs = now;
+    if (p.hidden) return;
+    if (dt <= 0) dt = 1.0f / 60.0f;
+    p.session->engine().frame(std::min(dt, kMaxDeltaTime), p.input.frameInput());
+    announceReady(p);
+    tv::web::syncStorageIfChanged();
+}
+
+EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    setPaused(*gPage, e->hidden != 0);
+    return EM_FALSE;
+}
+
+/// Starts the game once the stored records have been read from IndexedDB.
+void startGame() {
+    Page& p = *gPage;
+    fitCanvas(p);
+    int cssW = 0, cssH = 0, pxW = 0, pxH = 0;
+    canvasSizes(cssW, cssH, pxW, pxH);
+    tv::SessionSetup setup;
+    setup.dataFolder = tv::web::dataFolder(kEdition);
+    tv::AppInfo::setDataFolder(setup.dataFolder);
+    setup.seed = 1;
+    setup.width = pxW;
+    setup.height = pxH;
+    const torvane::Edition edition =
+        std::string(kEdition) == "designer" ? torvane::Edition::Designer : torvane::Edition::Pro;
+    setup.startScenes = [edition] {
+        torvane::registerScenes({edition});
+        tv::Engine::current().loadSceneNow(torvane::startSceneName());
+    };
+    p.session = std::make_unique<tv::Session>(std::move(setup));
+    p.session->setDevices(p.renderer.get(), p.audio.get(), &p.system);
+    p.session->start();
+    p.lastMs = emscripten_get_now();
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
+}
+
+} // namespace
+
+int main() {
+    static Page page;
+    gPage = &page;
+    // Touches stay touches and the mouse stays the mouse: SDL makes up neither from the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        tv::Log::error(std::string("The page could not start SDL: ") + SDL_GetError());
+        return 1;
+    }
+    SDL_InitSubSystem(SDL_INIT_AUDIO); // without sound the game still plays
+    int cssW = 0, cssH = 0, pxW = 0, pxH = 0;
+    canvasSizes(cssW, cssH, pxW, pxH);
+    tv::gl::requestWindowAttributes();
+    page.window = SDL_CreateWindow("Torvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, cssW, cssH,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!page.window) {
+        tv::Log::error(std::string("The page could not make its canvas window: ") + SDL_GetError());
+        return 1;
+    }
+    std::string error;
+    page.renderer = tv::gl::createWindowRenderer(page.window, &error);
+    if (!page.renderer) tv::Log::error("The game can't be drawn on this page: " + error);
+    page.audio = std::make_unique<tv::sdl::MixerAudio>();
+    tv::web::mountStorage(kEdition, startGame);
+    emscripten_set_main_loop(animationFrame, 0, 0);
+    return 0;
+}
+
+// The page's test surface (see web/shell.html).
+extern "C" {
+
+/// The state as the driver's report prints it, as JSON text (valid until the next call).
+EMSCRIPTEN_KEEPALIVE const char* torvane_report() {
+    gPage->report = torvane::buildReport().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return gPage->report.c_str();
+}
+
+} // extern "C"
