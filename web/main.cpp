@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "backend/gl/Renderer.h"
+#include "backend/headless/Driver.h"
 #include "backend/headless/Session.h"
 #include "backend/sdl/EventInput.h"
 #include "backend/sdl/MixerAudio.h"
+#include "backend/web/PageInput.h"
 #include "backend/web/WebSystem.h"
 #include "engine/Engine.h"
 #include "platform/log.h"
@@ -45,6 +48,11 @@ struct Page {
     /// While a script runs, it steps the game; the animation frames leave it alone.
     bool scripted = false;
     std::string report;
+    // A script being run by window.torvane.run.
+    std::istringstream scriptText;
+    std::ostringstream scriptOut, scriptErr;
+    std::unique_ptr<tv::headless::Driver> driver;
+    std::string scriptResult;
 };
 
 Page* gPage = nullptr;
@@ -180,6 +188,83 @@ int main() {
 
 // The page's test surface (see web/shell.html).
 extern "C" {
+
+/// Starts running a script of the driver's language on the page's game: 0 when it runs, else the exit
+/// status, with the message in torvane_script_errors().
+EMSCRIPTEN_KEEPALIVE int torvane_script_begin(const char* text) {
+    Page& p = *gPage;
+    if (!p.session || !p.session->started()) {
+        p.scriptErr.str("the game has not started yet (wait for the title \"torvane: ready\")\n");
+        return tv::headless::kExitFailure;
+    }
+    if (p.driver) {
+        p.scriptErr.str("a script is already running\n");
+        return tv::headless::kExitFailure;
+    }
+    p.scriptText.str(text ? text : "");
+    p.scriptText.clear();
+    p.scriptOut.str("");
+    p.scriptErr.str("");
+    tv::Engine& e = p.session->engine();
+    tv::headless::DriverOptions options;
+    options.dataFolder = p.session->setup().dataFolder;
+    options.width = e.screenWidth();
+    options.height = e.screenHeight();
+    tv::headless::DriverHooks hooks;
+    hooks.report = [] {
+        return torvane::buildReport().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    const float ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
+    hooks.deliverInput = [&p, ratio](const tv::InputState& made) {
+        // A script runs the game as `torvane sim` does, without drawing each frame (the game's logic
+        // never depends on what is drawn); the page draws again when it ends. Set every frame, as a
+        // `restart` gives the game its devices anew.
+        p.session->engine().setRenderDevice(nullptr);
+        tv::web::dispatchInput(made, ratio);
+        pollEvents(p);
+        return p.input.frameInput();
+    };
+    p.driver = std::make_unique<tv::headless::Driver>(options, std::move(hooks), *p.session, p.scriptOut,
+                                                      p.scriptErr);
+    p.scripted = true;
+    if (!p.driver->begin(p.scriptText)) {
+        p.driver.reset();
+        p.scripted = false;
+        return tv::headless::kExitFailure;
+    }
+    return 0;
+}
+
+/// Runs up to `commands` commands of the script: -1 while it goes on, else its exit status (the reports
+/// are in torvane_script_output(), a failure's message in torvane_script_errors()).
+EMSCRIPTEN_KEEPALIVE int torvane_script_step(int commands) {
+    Page& p = *gPage;
+    if (!p.driver) return tv::headless::kExitFailure;
+    for (int i = 0; i < std::max(1, commands); ++i) {
+        auto status = p.driver->step();
+        tv::web::syncStorageIfChanged();
+        if (status) {
+            if (p.session->started()) p.session->engine().setRenderDevice(p.renderer.get());
+            p.driver.reset();
+            p.scripted = false;
+            p.lastMs = emscripten_get_now();
+            return *status;
+        }
+    }
+    return -1;
+}
+
+/// What the script printed (one report per line), valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* torvane_script_output() {
+    gPage->scriptResult = gPage->scriptOut.str();
+    return gPage->scriptResult.c_str();
+}
+
+/// What went wrong, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* torvane_script_errors() {
+    gPage->scriptResult = gPage->scriptErr.str();
+    return gPage->scriptResult.c_str();
+}
 
 /// The state as the driver's report prints it, as JSON text (valid until the next call).
 EMSCRIPTEN_KEEPALIVE const char* torvane_report() {

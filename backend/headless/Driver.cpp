@@ -52,13 +52,22 @@ constexpr double kMaxCircleDegrees = 1e6;
 Driver::Driver(DriverOptions options, DriverHooks hooks, std::ostream& out, std::ostream& err)
     : options_(std::move(options)), hooks_(std::move(hooks)), out_(out), err_(err) {}
 
+Driver::Driver(DriverOptions options, DriverHooks hooks, Session& session, std::ostream& out,
+               std::ostream& err)
+    : options_(std::move(options)), hooks_(std::move(hooks)), out_(out), err_(err), session_(&session) {}
+
 Driver::~Driver() {
     // The session's engine goes before the renderer it draws with.
-    session_.reset();
+    ownSession_.reset();
     renderer_.reset();
 }
 
 bool Driver::start(std::string& error) {
+    if (session_ && !ownSession_) {
+        // The caller's game: it runs with its own devices.
+        session_->start();
+        return true;
+    }
     if (options_.render) {
         if (!hooks_.makeRenderer) {
             error = "--render: no renderer is available in this build";
@@ -70,14 +79,15 @@ bool Driver::start(std::string& error) {
             return false;
         }
     }
-    if (!session_) {
+    if (!ownSession_) {
         SessionSetup setup;
         setup.dataFolder = options_.dataFolder;
         setup.seed = options_.seed;
         setup.width = options_.width;
         setup.height = options_.height;
         setup.startScenes = hooks_.startScenes;
-        session_ = std::make_unique<Session>(std::move(setup));
+        ownSession_ = std::make_unique<Session>(std::move(setup));
+        session_ = ownSession_.get();
     }
     // No audio device: sources still keep time and count their plays. No system device: the platform
     // services log and record their requests.
@@ -87,19 +97,32 @@ bool Driver::start(std::string& error) {
 }
 
 int Driver::run(std::istream& script) {
+    if (!begin(script)) return kExitFailure;
+    for (;;)
+        if (auto status = step()) return *status;
+}
+
+bool Driver::begin(std::istream& script) {
     std::string error;
     if (!start(error)) {
         err_ << error << '\n';
-        return kExitFailure;
+        return false;
     }
-    ScriptReader reader(script);
+    reader_ = std::make_unique<ScriptReader>(script);
+    return true;
+}
+
+std::optional<int> Driver::step() {
+    if (!reader_) return kExitFailure;
     std::optional<Failure> failure;
-    while (auto c = reader.next()) {
+    if (auto c = reader_->next()) {
         failure = execute(*c);
-        if (failure) break;
+        if (!failure) return std::nullopt;
+    } else if (reader_->error()) {
+        failure = Failure{kExitScriptError, reader_->error()->text()};
     }
-    if (!failure && reader.error()) failure = Failure{kExitScriptError, reader.error()->text()};
-    session_->stop();
+    reader_.reset();
+    if (ownSession_) session_->stop();
     if (options_.printProfile) printProfile();
     if (failure) {
         err_ << failure->message << '\n';
@@ -110,7 +133,7 @@ int Driver::run(std::istream& script) {
 
 void Driver::frame(const InputState& input) {
     Engine& e = session_->engine();
-    e.frame(options_.dt, input);
+    e.frame(options_.dt, hooks_.deliverInput ? hooks_.deliverInput(input) : input);
     ++framesRun_;
     auto& p = e.profile();
     for (size_t i = 0; i < p.size(); ++i)
@@ -309,6 +332,10 @@ std::optional<Driver::Failure> Driver::execute(const Command& c) {
     case CommandKind::Restart: {
         session_->stop();
         hand_.release();
+        if (!ownSession_) {
+            session_->start();
+            break;
+        }
         session_->setDevices(nullptr, nullptr, nullptr);
         renderer_.reset(); // from scratch: a fresh renderer too
         std::string error;
@@ -320,6 +347,8 @@ std::optional<Driver::Failure> Driver::execute(const Command& c) {
         out_.flush();
         break;
     case CommandKind::Screenshot: {
+        if (!ownSession_)
+            return scriptError("not here: the game runs in a page, whose own screenshot serves");
         if (!options_.render) return scriptError("needs --render (no frames are drawn without it)");
         auto pixels = renderer_->readPixels();
         if (!pixels) return scriptError("no frame has been drawn yet (run a frame first)");

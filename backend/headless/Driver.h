@@ -35,6 +35,9 @@ struct DriverHooks {
     std::function<std::string()> report;
     /// Makes the offscreen renderer for `--render`; on failure nullptr with `error` set.
     std::function<std::unique_ptr<RenderDevice>(int width, int height, std::string* error)> makeRenderer;
+    /// Turns the input a script makes for a frame into what the game receives (the browser page sends it
+    /// through its real event path); unset, the game receives it as made.
+    std::function<InputState(const InputState& made)> deliverInput;
 };
 
 /// Exit statuses of a run.
@@ -46,9 +49,20 @@ public:
     Driver(DriverOptions options, DriverHooks hooks, std::ostream& out, std::ostream& err);
     ~Driver();
 
+    /// Drives a game that already runs in `session` (the browser page's) instead of one of its own: the
+    /// driver neither starts nor stops it, and `restart` stops and starts it again with its devices.
+    Driver(DriverOptions options, DriverHooks hooks, Session& session, std::ostream& out, std::ostream& err);
+
     /// Starts the game, runs the script to its end (or its first error) and quits the game.
     /// Returns an ExitStatus: 2 for a script that can't be read or names what isn't there.
     int run(std::istream& script);
+
+    /// The same one command at a time, for a caller that must return to its event loop between commands:
+    /// begin() starts the game (false, with the failure written, when it can't), then step() runs the next
+    /// command and returns the ExitStatus once the script has ended (the game is then quit, unless it is
+    /// the session the driver was given).
+    bool begin(std::istream& script);
+    std::optional<int> step();
 
     /// Frames run so far (over restarts).
     std::int64_t framesRun() const { return framesRun_; }
@@ -75,7 +89,9 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<RenderDevice> renderer_;
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<Session> ownSession_;
+    Session* session_ = nullptr; ///< ownSession_, or the session the driver was given
+    std::unique_ptr<ScriptReader> reader_;
     InputSynth hand_;
     std::int64_t framesRun_ = 0;
     std::array<double, static_cast<size_t>(Phase::Count)> profileTotal_{};
