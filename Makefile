@@ -3,8 +3,9 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
 BENCH := build/bench
+WEB := build/web
 
-.PHONY: play test bench deps build format format-check scenarios clean
+.PHONY: play test bench deps web-deps build web web-serve web-test format format-check scenarios clean
 
 deps:
 	@scripts/deps.sh
@@ -21,6 +22,25 @@ test: deps format-check
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 	tests/scenarios/run.sh $(TEST)/torvane
+	$(MAKE) web-test
+
+# The browser edition: both editions' pages in build/web/web (torvane-pro.html, torvane-designer.html).
+web-deps:
+	@scripts/deps.sh --web
+	scripts/web-deps.sh
+
+web: web-deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB) -j $(JOBS)
+	@scripts/web-size.sh $(WEB)/web
+
+web-serve: web
+	@echo "serving the pages on http://127.0.0.1:8080/torvane-pro.html and /torvane-designer.html"
+	python3 -m http.server 8080 --bind 127.0.0.1 --directory $(WEB)/web
+
+# Plays both editions in headless Chromium through the page's real touch path (tests/web/run.sh).
+web-test: web
+	tests/web/run.sh $(WEB)/web
 
 bench: deps
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DTORVANE_TESTS=OFF -DTORVANE_BENCH=ON

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the game need; returns at once when all are present.
+# Usage: scripts/deps.sh [--web]
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 xvfb xauth
 )
+
+# --web: also what the browser edition's build and test need: Debian's emscripten (its optimizer reads
+# node-acorn), dpkg-source for the libraries' Debian sources, Chromium for the page's test.
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten node-acorn dpkg-dev tcl chromium python3 curl)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

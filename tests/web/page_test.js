@@ -1,0 +1,131 @@
+// Plays each edition's page in headless Chromium as a phone player would: a Challenge round swiped with
+// touches through the page's real event path, the records kept across a reload, the page drawn in
+// portrait and landscape. Exits non-zero with the reason on the first thing that is wrong.
+// Environment: CHROMIUM (the browser), SHOTS (optional: a folder
+// for the screenshots the README shows). Usage: node page_test.js BASE_URL
+const { chromium } = require("playwright-core");
+const fs = require("fs");
+const path = require("path");
+
+const base = process.argv[2];
+const shots = process.env.SHOTS || "";
+const portrait = { width: 390, height: 844 };
+const landscape = { width: 844, height: 390 };
+
+function check(ok, what) {
+  if (!ok) throw new Error(what);
+}
+
+// A round of the Challenge: Play, the lead-in, three circular swipes about the spinner, then the rest of
+// the 30 seconds and a little more so the game-over screen is in.
+function roundScript(centre) {
+  const [x, y] = centre.map((v) => Math.round(v));
+  return [
+    "click Play",
+    "seconds 0.7",
+    `circle ${x} ${y} 120 0 360 12`,
+    `circle ${x} ${y} 120 0 360 12`,
+    `circle ${x} ${y} 120 0 360 12`,
+    "seconds 2",
+    "report",
+    "seconds 29",
+    "report",
+  ].join("\n");
+}
+
+async function waitReady(page) {
+  await page.waitForFunction(() => document.title === "torvane: ready", null, { timeout: 90000 });
+}
+
+// The number of distinct colours in a screenshot, counted in the page (a blank canvas has one or two).
+async function colours(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 16) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  }, png.toString("base64"));
+}
+
+async function shot(page, name) {
+  const png = await page.screenshot();
+  const n = await colours(page, png);
+  check(n > 50, `${name}: the page looks blank (${n} colours)`);
+  if (shots) fs.writeFileSync(path.join(shots, `${name}.png`), png);
+  return n;
+}
+
+async function playEdition(browser, edition) {
+  const started = Date.now();
+  const context = await browser.newContext({ viewport: portrait, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${base}/torvane-${edition}.html`);
+  await waitReady(page);
+  const readyMs = Date.now() - started;
+
+  const intro = await page.evaluate(() => window.torvane.report());
+  check(intro.MyGameManager.myGameStatus === "Intro", `${edition}: the page starts on ${intro.MyGameManager.myGameStatus}`);
+  const centre = intro.swipeCentre || [portrait.width / 2, portrait.height / 2];
+  await shot(page, `web-${edition}-intro`);
+
+  const reports = await page.evaluate((s) => window.torvane.run(s), roundScript(centre));
+  check(reports.length === 2, `${edition}: the script gave ${reports.length} reports, expected 2`);
+  const [during, after] = reports.map((r) => r.MyGameManager);
+  check(during.myGameStatus === "Playing", `${edition}: status ${during.myGameStatus} during the round`);
+  check(during.myScore > 0, `${edition}: the swipes scored nothing (score ${during.myScore})`);
+  check(after.myGameStatus === "GameOver", `${edition}: status ${after.myGameStatus} after 30 seconds`);
+  check(after.myScore >= during.myScore, `${edition}: the score fell from ${during.myScore} to ${after.myScore}`);
+  check(after.myBestScore === after.myScore, `${edition}: best score ${after.myBestScore}, round ${after.myScore}`);
+  if (edition === "pro") {
+    check(after.myDiamondsCollected >= Math.floor(after.myScore / 25) && after.myDiamondsCollected > 0,
+          `pro: ${after.myDiamondsCollected} diamonds for a score of ${after.myScore}`);
+  }
+  // The page draws again once the script has run.
+  await page.waitForTimeout(1500);
+  await shot(page, `web-${edition}-game-over`);
+
+  // IndexedDB keeps the records: a reload starts with the same best score.
+  await page.reload();
+  await waitReady(page);
+  const reloaded = (await page.evaluate(() => window.torvane.report())).MyGameManager;
+  check(reloaded.myBestScore === after.myBestScore,
+        `${edition}: best score ${reloaded.myBestScore} after a reload, ${after.myBestScore} before`);
+  check(reloaded.myGamesPlayed === after.myGamesPlayed,
+        `${edition}: ${reloaded.myGamesPlayed} rounds played after a reload, ${after.myGamesPlayed} before`);
+
+  // Landscape: the canvas follows the viewport and the game its size.
+  await page.setViewportSize(landscape);
+  await page.waitForTimeout(1500);
+  const turned = await page.evaluate(() => window.torvane.report());
+  check(turned.MyGameManager.myGameStatus === "Intro", `${edition}: status ${turned.MyGameManager.myGameStatus} in landscape`);
+  await shot(page, `web-${edition}-landscape`);
+
+  check(errors.length === 0, `${edition}: the page raised ${errors.join("; ")}`);
+  await context.close();
+  console.log(`ok: web ${edition}: ready in ${readyMs} ms, round scored ${after.myScore}` +
+              (edition === "pro" ? ` with ${after.myDiamondsCollected} diamonds` : "") + ", kept across a reload");
+}
+
+(async () => {
+  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-gpu", "--disable-quic",
+                "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args });
+  try {
+    for (const edition of ["pro", "designer"]) await playEdition(browser, edition);
+  } finally {
+    await browser.close();
+  }
+})().catch((e) => {
+  console.error("FAIL: web: " + e.message);
+  process.exit(1);
+});
