@@ -67,6 +67,13 @@ public:
     /// Opens a web address in the browser; false if it could not be handed over.
     virtual bool openURL(const std::string& url) = 0;
     virtual void setClipboard(const std::string& text) = 0;
+    /// Hands a text and a picture file (empty: none) to the system's own share mechanism; false where
+    /// there is none, and the text then goes to the clipboard.
+    virtual bool share(const std::string& text, const std::string& subject, const std::string& file,
+                       const std::string& mimeType) {
+        (void)text, (void)subject, (void)file, (void)mimeType;
+        return false;
+    }
 };
 
 /// Names of the frame's phases, in order.

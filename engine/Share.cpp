@@ -53,7 +53,9 @@ void send(const Request& request) {
     SystemDevice* system = e ? e->systemDevice() : nullptr;
     const std::string where =
         request.file.empty() ? std::string() : " The picture is at " + request.file.string();
-    if (system) {
+    if (system && system->share(request.text, request.subject, request.file.string(), request.mimeType)) {
+        Log::info("Share: handed to the system's share mechanism." + where);
+    } else if (system) {
         system->setClipboard(request.text);
         Log::info("Share: the message is on the clipboard." + where);
     } else {

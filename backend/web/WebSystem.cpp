@@ -29,6 +29,33 @@ EM_JS(void, jsSetClipboard, (const char* text), {
     if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(t).catch(() => {});
 });
 
+EM_JS(void, jsShare, (const char* textPtr, const char* subjectPtr, const char* filePtr, const char* typePtr), {
+    const text = UTF8ToString(textPtr), title = UTF8ToString(subjectPtr), file = UTF8ToString(filePtr);
+    const type = UTF8ToString(typePtr) || "application/octet-stream";
+    let picture = null;
+    if (file) {
+        try {
+            picture = new File([FS.readFile(file)], file.split("/").pop(), { type: type });
+        } catch (e) { console.warn("torvane: the picture to share could not be read:", e); }
+    }
+    const fallback = () => {
+        if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).catch(() => {});
+        if (!picture) return;
+        const a = document.createElement("a");
+        a.href = URL.createObjectURL(picture);
+        a.download = picture.name;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    };
+    const data = picture ? { title: title, text: text, files: [picture] } : { title: title, text: text };
+    if (navigator.share && (!navigator.canShare || navigator.canShare(data)))
+        navigator.share(data).catch((e) => { if (e && e.name !== "AbortError") fallback(); });
+    else
+        fallback();
+});
+
 EM_JS(void, jsMount, (const char* dir), {
     const path = UTF8ToString(dir);
     let at = "";
@@ -86,6 +113,12 @@ bool WebSystem::openURL(const std::string& url) {
 
 void WebSystem::setClipboard(const std::string& text) {
     jsSetClipboard(text.c_str());
+}
+
+bool WebSystem::share(const std::string& text, const std::string& subject, const std::string& file,
+                      const std::string& mimeType) {
+    jsShare(text.c_str(), subject.c_str(), file.c_str(), mimeType.c_str());
+    return true;
 }
 
 std::filesystem::path dataFolder(const std::string& edition) {

@@ -15,6 +15,10 @@ public:
     /// Only http:// and https:// addresses are opened, each in a new tab without access to this page.
     bool openURL(const std::string& url) override;
     void setClipboard(const std::string& text) override;
+    /// The Web Share API with the picture where the browser shares files; otherwise the text goes to the
+    /// clipboard and the picture downloads.
+    bool share(const std::string& text, const std::string& subject, const std::string& file,
+               const std::string& mimeType) override;
 };
 
 /// The edition's data folder in the page's file system.
