@@ -3,11 +3,28 @@
 # pugixml) for WebAssembly from Debian's source packages, into build/web-deps/prefix. Sources come from a
 # private deb-src list (the system's apt configuration is left alone); each library is built once and
 # skipped on later runs, so the script returns at once when everything is there.
-# Usage: scripts/web-deps.sh [OUT]   (default build/web-deps)
+# Usage: scripts/web-deps.sh [OUT]   (default: a shared cache linked at build/web-deps)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/build/web-deps}
+out=${1:-}
+if [ -z "$out" ]; then
+  # The default: one build per version of this script, in the user's cache, shared by every checkout
+  # (worktrees, clean clones) through a link at build/web-deps; a lock keeps two builds from racing.
+  # TORVANE_WEB_DEPS_CACHE=none builds into build/web-deps itself.
+  cache=${TORVANE_WEB_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/torvane}
+  link=$root/build/web-deps
+  if [ "$cache" = none ]; then
+    out=$link
+  else
+    key=$(sha256sum "$0" | cut -c1-12)
+    out=$cache/web-deps-$key
+    mkdir -p "$cache" "$root/build"
+    if [ ! -e "$link" ] || [ -L "$link" ]; then ln -sfn "$out" "$link"; fi
+    exec 9>"$out.lock"
+    flock 9
+  fi
+fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 prefix=$out/prefix
