@@ -22,7 +22,7 @@ test: deps format-check
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 	tests/scenarios/run.sh $(TEST)/torvane
-	$(MAKE) web-test
+	$(MAKE) web-test NATIVE=$(TEST)/torvane
 
 # The browser edition: both editions' pages in build/web/web (torvane-pro.html, torvane-designer.html).
 web-deps:
@@ -38,9 +38,10 @@ web-serve: web
 	@echo "serving the pages on http://127.0.0.1:8080/torvane-pro.html and /torvane-designer.html"
 	python3 -m http.server 8080 --bind 127.0.0.1 --directory $(WEB)/web
 
-# Plays both editions in headless Chromium through the page's real touch path (tests/web/run.sh).
+# Plays both editions in headless Chromium through the page's real touch path (tests/web/run.sh); with
+# NATIVE=path/to/torvane, also checks that a page's round gives the desktop build's reports.
 web-test: web
-	tests/web/run.sh $(WEB)/web
+	NATIVE=$(NATIVE) tests/web/run.sh $(WEB)/web
 
 bench: deps
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DTORVANE_TESTS=OFF -DTORVANE_BENCH=ON

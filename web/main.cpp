@@ -190,8 +190,10 @@ int main() {
 extern "C" {
 
 /// Starts running a script of the driver's language on the page's game: 0 when it runs, else the exit
-/// status, with the message in torvane_script_errors().
-EMSCRIPTEN_KEEPALIVE int torvane_script_begin(const char* text) {
+/// status, with the message in torvane_script_errors(). With `direct`, the script's input reaches the game
+/// as the driver makes it (as `torvane sim` gives it), not through the browser's events: the same script
+/// then gives the same run as the desktop build's driver.
+EMSCRIPTEN_KEEPALIVE int torvane_script_begin(const char* text, int direct) {
     Page& p = *gPage;
     if (!p.session || !p.session->started()) {
         p.scriptErr.str("the game has not started yet (wait for the title \"torvane: ready\")\n");
@@ -215,11 +217,15 @@ EMSCRIPTEN_KEEPALIVE int torvane_script_begin(const char* text) {
         return torvane::buildReport().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
     const float ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
-    hooks.deliverInput = [&p, ratio](const tv::InputState& made) {
+    hooks.deliverInput = [&p, ratio, direct](const tv::InputState& made) {
         // A script runs the game as `torvane sim` does, without drawing each frame (the game's logic
         // never depends on what is drawn); the page draws again when it ends. Set every frame, as a
         // `restart` gives the game its devices anew.
         p.session->engine().setRenderDevice(nullptr);
+        if (direct) {
+            pollEvents(p);
+            return made;
+        }
         tv::web::dispatchInput(made, ratio);
         pollEvents(p);
         return p.input.frameInput();

@@ -1,14 +1,19 @@
 // Plays each edition's page in headless Chromium as a phone player would: a Challenge round swiped with
 // touches through the page's real event path, the records kept across a reload, the page drawn in
 // portrait and landscape. Exits non-zero with the reason on the first thing that is wrong.
+// With NATIVE (the desktop build's torvane), a round whose input goes straight to the page's game must
+// give the very reports the desktop driver prints for the same script: one game, two builds.
 // Environment: CHROMIUM (the browser), SHOTS (optional: a folder
-// for the screenshots the README shows). Usage: node page_test.js BASE_URL
+// for the screenshots the README shows), NATIVE (optional). Usage: node page_test.js BASE_URL
 const { chromium } = require("playwright-core");
+const { execFileSync } = require("child_process");
 const fs = require("fs");
+const os = require("os");
 const path = require("path");
 
 const base = process.argv[2];
 const shots = process.env.SHOTS || "";
+const native = process.env.NATIVE || "";
 const portrait = { width: 390, height: 844 };
 const landscape = { width: 844, height: 390 };
 
@@ -116,12 +121,70 @@ async function playEdition(browser, edition) {
               (edition === "pro" ? ` with ${after.myDiamondsCollected} diamonds` : "") + ", kept across a reload");
 }
 
+// The report without what depends on how long the page ran in real time before the script (the frame
+// counter, the clock and the colour that cycles with it).
+function comparable(report) {
+  const r = JSON.parse(JSON.stringify(report));
+  delete r.frame;
+  delete r.time;
+  if (r.MyCube) delete r.MyCube.pingPongColor;
+  return r;
+}
+
+// The first path where two values differ, or "" when they are the same.
+function firstDifference(a, b, at = "") {
+  if (typeof a !== typeof b || Array.isArray(a) !== Array.isArray(b) || (a === null) !== (b === null))
+    return `${at}: ${JSON.stringify(a)} vs ${JSON.stringify(b)}`;
+  if (a && typeof a === "object") {
+    for (const k of new Set([...Object.keys(a), ...Object.keys(b)])) {
+      const d = firstDifference(a[k], b[k], `${at}.${k}`);
+      if (d) return d;
+    }
+    return "";
+  }
+  return a === b ? "" : `${at}: ${JSON.stringify(a)} vs ${JSON.stringify(b)}`;
+}
+
+// A fresh page's round with the script's input given straight to the game, beside the desktop driver's
+// run of the same script on a fresh data folder.
+async function sameAsNative(browser, edition) {
+  const context = await browser.newContext({ viewport: portrait, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  await page.goto(`${base}/torvane-${edition}.html`);
+  await waitReady(page);
+  const centre = [portrait.width / 2, portrait.height / 2];
+  const script = roundScript(centre);
+  const inPage = await page.evaluate((s) => window.torvane.run(s, { direct: true }), script);
+  await context.close();
+
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), "torvane-native-"));
+  let out;
+  try {
+    out = execFileSync(native, ["sim", "--edition", edition, "--size", `${portrait.width}x${portrait.height}`,
+                                "--data-dir", data],
+                       { input: "seconds 1\n" + script + "\n", stdio: ["pipe", "pipe", "ignore"] }).toString();
+  } finally {
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+  const onDesktop = out.split("\n").filter((l) => l.startsWith("{")).map((l) => JSON.parse(l));
+  check(inPage.length === onDesktop.length, `${edition}: ${inPage.length} reports in the page, ${onDesktop.length} on the desktop`);
+  for (let i = 0; i < inPage.length; ++i) {
+    const d = firstDifference(comparable(inPage[i]), comparable(onDesktop[i]));
+    check(!d, `${edition}: report ${i + 1} differs between the page and the desktop build at ${d}`);
+  }
+  const last = inPage[inPage.length - 1].MyGameManager;
+  console.log(`ok: web ${edition}: the same round as the desktop build, report for report (score ${last.myScore})`);
+}
+
 (async () => {
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-gpu", "--disable-quic",
                 "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args });
   try {
-    for (const edition of ["pro", "designer"]) await playEdition(browser, edition);
+    for (const edition of ["pro", "designer"]) {
+      await playEdition(browser, edition);
+      if (native) await sameAsNative(browser, edition);
+    }
   } finally {
     await browser.close();
   }

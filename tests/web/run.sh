@@ -2,7 +2,9 @@
 # Plays the browser edition's pages in headless Chromium: serves them on 127.0.0.1, drives a Challenge
 # round of each edition through window.torvane.run with touches dispatched on the canvas, checks the
 # reports and the drawn page, and reloads to check that the best score was kept (tests/web/page_test.js).
-# Usage: tests/web/run.sh PAGES_DIR [SCREENSHOT_DIR]
+# With NATIVE=path/to/torvane (the desktop build), a round of each page must also give the desktop
+# driver's reports for the same script.
+# Usage: [NATIVE=torvane] tests/web/run.sh PAGES_DIR [SCREENSHOT_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 pages=$(cd "${1:?usage: run.sh PAGES_DIR [SCREENSHOT_DIR]}" && pwd)
@@ -51,5 +53,7 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || { echo "web-test: the page server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
 
-NODE_PATH="$tools/node_modules" CHROMIUM="$chromium" SHOTS="$shots" \
+native=${NATIVE:-}
+[ -z "$native" ] || native=$(cd "$(dirname "$native")" && pwd)/$(basename "$native")
+NODE_PATH="$tools/node_modules" CHROMIUM="$chromium" SHOTS="$shots" NATIVE="$native" \
   node "$here/page_test.js" "http://127.0.0.1:$port"
