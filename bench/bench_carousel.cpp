@@ -1,9 +1,10 @@
-// Frame cost with the main carousel active, by the number of entries in the spinner list. The
+// Start-up and frame cost with the main carousel active, by the number of entries in the spinner list. The
 // designer edition reads its spinner list from the settings store, so a stored list of N designs
 // gives a main carousel of N choices in the real main scene, driven headless as `torvane sim` does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,47 @@ void BM_FrameCarouselGliding(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
+// Start-up of the main scene with `n` stored designs: reading the list, building the carousels, and the
+// frames until the intro screen shows; then tearing it all down again (not timed).
+void BM_StartUpWithDesigns(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tv::Log::setConsoleLevel(tv::LogLevel::Error);
+    tv::Settings::deleteAll();
+    tv::Settings::setString(MyCube::kCustomSpinnerPropertiesKey, MyCube::MySerialize(designs(n)));
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            tv::Engine engine;
+            tv::InputState input;
+            torvane::registerScenes({torvane::Edition::Designer});
+            engine.loadSceneNow("MainScene");
+            MyGameManager* manager = nullptr;
+            for (int i = 0; i < 10 && !(manager && manager->myGameStatus == MyGameStatus::Intro); ++i) {
+                engine.frame(kDt, input);
+                manager = MyGameManager::Instance();
+            }
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            MyCube* cube = MyCube::Instance();
+            if (!cube || !cube->myPlayerManager ||
+                static_cast<int>(cube->myPlayerManager->myBallChoices.size()) != n) {
+                state.SkipWithError("the main carousel did not start with the expected number of choices");
+                break;
+            }
+        }
+    }
+    state.SetComplexityN(n);
+}
+
 } // namespace
 
-BENCHMARK(BM_FrameCarouselAtRest)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond)->Complexity();
-BENCHMARK(BM_FrameCarouselGliding)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_StartUpWithDesigns)
+    ->Arg(20)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCarouselAtRest)->Arg(20)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_FrameCarouselGliding)->Arg(20)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity();
 
 BENCHMARK_MAIN();

@@ -34,17 +34,18 @@ bool MyHorizontalScrollSnap::MyGateIsOpen() {
     return myCube && myCube->MyScrollSnapShouldBeActive(this);
 }
 
-void MyHorizontalScrollSnap::MyStart() {
+void MyHorizontalScrollSnap::MyStart(int pages) {
     myScrollRect = gameObject().getComponent<tv::ScrollRect>();
     if (!myScrollRect || !myContent) return;
     tv::Ref<MyHorizontalScrollSnap> self(this);
     myScrollRect->onValueChanged.add([self](tv::Vec2) {
         if (auto* s = self.get()) s->OnValueChanged();
     });
-    myNumberOfScreens = myContent->transform().childCount();
+    myNumberOfScreens = pages >= 0 ? pages : myContent->transform().childCount();
     DistributePages();
     myShouldScrollToTarget = false;
     myPositions.clear();
+    myPositions.reserve(static_cast<size_t>(std::max(myNumberOfScreens, 0)));
     // With one page the normalized position has no range; that page sits at the left end.
     for (int i = 0; i < myNumberOfScreens; ++i) {
         float v =
@@ -59,13 +60,19 @@ void MyHorizontalScrollSnap::MyStart() {
 void MyHorizontalScrollSnap::DistributePages() {
     auto* own = gameObject().getComponent<tv::RectTransform>();
     if (!own || !myContent) return;
-    float w = own->size().x;
+    myPageWidth = own->size().x;
     tv::Transform& content = myContent->transform();
-    int n = content.childCount();
-    setOffsetMax(*myContent, {w * static_cast<float>(n - 1), 0});
-    for (int i = 0; i < n; ++i)
-        content.child(i)->setLocalPosition(
-            {w * (0.5f - 0.5f * static_cast<float>(n)) + w * static_cast<float>(i), 0, 0});
+    setOffsetMax(*myContent, {myPageWidth * static_cast<float>(myNumberOfScreens - 1), 0});
+    for (int i = 0; i < content.childCount(); ++i) {
+        tv::Transform* page = content.child(i);
+        const MyBallChoice* choice = page->gameObject().getComponent<MyBallChoice>();
+        page->setLocalPosition(MyPageLocalPosition(choice ? choice->myBallNum : i));
+    }
+}
+
+tv::Vec3 MyHorizontalScrollSnap::MyPageLocalPosition(int page) const {
+    const float w = myPageWidth;
+    return {w * (0.5f - 0.5f * static_cast<float>(myNumberOfScreens)) + w * static_cast<float>(page), 0, 0};
 }
 
 void MyHorizontalScrollSnap::update() {

@@ -15,10 +15,13 @@ class MyCube;
 
 class MyHorizontalScrollSnap : public tv::Component, public tv::PointerHandler {
 public:
-    /// The scroll view's content; its children are the pages, one per choice.
+    /// The scroll view's content; its children are the pages, one per choice (a carousel builds only the
+    /// choices near the view, so some pages may have no child).
     tv::Ref<tv::RectTransform> myContent;
-    /// Number of pages; the child count of the content once started.
+    /// Number of pages; given to MyStart, or the child count of the content.
     int myNumberOfScreens = 1;
+    /// Width of a page (the viewport's), taken when the pages are laid out.
+    float myPageWidth = 0;
     tv::Ref<MyGameManager> myGameManager;
     /// Content local position that centres each page, by page index.
     std::vector<tv::Vec3> myPositions;
@@ -35,10 +38,14 @@ public:
     /// the scroll view's speed (drag and inertia), or the glide's when a glide moves the content.
     float myVelocity = 0;
 
-    /// Takes the scroll view, lays out the pages and records their positions; shows page 0.
-    void MyStart();
+    /// Takes the scroll view, lays out `pages` pages (the content's child count when negative) and records
+    /// their positions; shows page 0.
+    void MyStart(int pages = -1);
     /// Pages one viewport width apart, centred on the content's origin; the content as wide as them all.
+    /// A child that is a carousel choice goes to the page of its number, any other to its sibling index.
     void DistributePages();
+    /// Local position of page `page` within the content, as DistributePages lays it out.
+    tv::Vec3 MyPageLocalPosition(int page) const;
     /// Tap to choose: a release on a choice glides to it.
     void MyGetTouchedObject();
     /// Glides to page `screen`, unless a drag or glide is still moving the content.

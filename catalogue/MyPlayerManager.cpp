@@ -1,6 +1,7 @@
 // A carousel's controller.
 #include "catalogue/MyPlayerManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "catalogue/MyBallChoice.h"
@@ -35,7 +36,7 @@ void MyPlayerManager::MyStart() {
     if (!myPlayerDelegate_MyPlayerNames.empty()) names = myPlayerDelegate_MyPlayerNames(this);
     myPlayerData->MySetPlayerNamesAndLoad(names);
     MyCreateBalls();
-    myScrollSnapScript->MyStart();
+    myScrollSnapScript->MyStart(static_cast<int>(myBallChoices.size()));
     myStarted = true;
     MyShowChoicesNearTheScreen();
 }
@@ -45,13 +46,14 @@ void MyPlayerManager::MyShowChoicesNearTheScreen() {
     auto* view = myScrollSnapScript->gameObject().getComponent<tv::RectTransform>();
     tv::Canvas* canvas = view ? view->canvas() : nullptr;
     if (!canvas) return;
+    if (myStarted) MyBuildChoicesAround(myScrollSnapScript->MyNearestPage());
     // Half the screen and two pages either side of the carousel's middle, in world units.
     const float middle = view->transform().position().x;
     const float reach = canvas->size().x * 0.5f * canvas->transform().lossyScale().x +
                         2.0f * view->size().x * view->transform().lossyScale().x;
     const tv::Mat4 toWorld = myScrollSnapScript->myContent->transform().localToWorldMatrix();
-    for (const auto& ref : myBallChoices) {
-        MyBallChoice* choice = ref.get();
+    for (int i = myBuiltFrom; i < myBuiltTo; ++i) {
+        MyBallChoice* choice = myBallChoices[static_cast<size_t>(i)].get();
         if (!choice) continue;
         const tv::Transform& t = choice->transform();
         const float x = (toWorld * tv::Vec4(t.localPosition() + t.layoutOffset(), 1)).x;
@@ -64,24 +66,55 @@ void MyPlayerManager::MyShowChoicesNearTheScreen() {
 
 void MyPlayerManager::MyCreateBalls() {
     if (!myPlayerData || !myScrollSnapScript || !myScrollSnapScript->myContent) return;
-    tv::Transform& content = myScrollSnapScript->myContent->transform();
-    const int count = static_cast<int>(myPlayerData->MyPlayerNames().size());
-    for (int i = 0; i < count; ++i) {
-        tv::GameObject* choiceObject =
-            myPlayerDelegate_MyPlayerChoice.empty() ? nullptr : myPlayerDelegate_MyPlayerChoice(this, i);
-        if (!choiceObject) continue;
-        choiceObject->transform().setParent(&content, false);
-        MyBallChoice* choice = choiceObject->getComponent<MyBallChoice>();
-        if (!choice) continue;
-        const std::string name = myPlayerData->MyPlayerName(i);
-        choiceObject->setName("Choice " + name);
-        choice->myPlayerManager = this;
-        choice->myBallNum = i;
-        if (tv::Text* caption = choice->myTextDescription.get()) caption->text = MyCaptionForName(name);
-        choice->MyChangeBall(myPlayerDelegate_MyPlayerBall.empty() ? nullptr
-                                                                   : myPlayerDelegate_MyPlayerBall(this, i));
-        myBallChoices.emplace_back(choice);
+    myBallChoices.assign(myPlayerData->MyPlayerNames().size(), {});
+    myBuiltFrom = myBuiltTo = 0;
+    MyBuildChoicesAround(0);
+}
+
+void MyPlayerManager::MyBuildChoicesAround(int page) {
+    const int count = static_cast<int>(myBallChoices.size());
+    if (count == 0) return;
+    page = std::clamp(page, 0, count - 1);
+    const int keepFrom = std::max(0, page - kKeepReach), keepTo = std::min(count, page + kKeepReach + 1);
+    for (int i = myBuiltFrom; i < myBuiltTo; ++i) {
+        if (i >= keepFrom && i < keepTo) continue;
+        auto& ref = myBallChoices[static_cast<size_t>(i)];
+        if (MyBallChoice* choice = ref.get()) tv::GameObject::destroy(&choice->gameObject());
+        ref.reset();
     }
+    const int buildFrom = std::max(0, page - kBuildReach), buildTo = std::min(count, page + kBuildReach + 1);
+    for (int i = buildFrom; i < buildTo; ++i)
+        if (!myBallChoices[static_cast<size_t>(i)]) MyBuildChoice(i);
+    if (myBuiltFrom >= myBuiltTo) {
+        myBuiltFrom = buildFrom;
+        myBuiltTo = buildTo;
+    } else {
+        myBuiltFrom = std::max(std::min(myBuiltFrom, buildFrom), keepFrom);
+        myBuiltTo = std::min(std::max(myBuiltTo, buildTo), keepTo);
+    }
+}
+
+void MyPlayerManager::MyBuildChoice(int i) {
+    tv::Transform& content = myScrollSnapScript->myContent->transform();
+    tv::GameObject* choiceObject =
+        myPlayerDelegate_MyPlayerChoice.empty() ? nullptr : myPlayerDelegate_MyPlayerChoice(this, i);
+    if (!choiceObject) return;
+    choiceObject->transform().setParent(&content, false);
+    MyBallChoice* choice = choiceObject->getComponent<MyBallChoice>();
+    if (!choice) {
+        tv::GameObject::destroy(choiceObject);
+        return;
+    }
+    const std::string name = myPlayerData->MyPlayerName(i);
+    choiceObject->setName("Choice " + name);
+    choice->myPlayerManager = this;
+    choice->myBallNum = i;
+    // Choices built once the pages are laid out go straight to their page.
+    if (myScrollSnapScript->MyIsStarted())
+        choiceObject->transform().setLocalPosition(myScrollSnapScript->MyPageLocalPosition(i));
+    if (tv::Text* caption = choice->myTextDescription.get()) caption->text = MyCaptionForName(name);
+    choice->MyChangeBall(myPlayerDelegate_MyPlayerBall.empty() ? nullptr : myPlayerDelegate_MyPlayerBall(this, i));
+    myBallChoices[static_cast<size_t>(i)] = choice;
 }
 
 void MyPlayerManager::MyCreatePlayer() {
@@ -97,8 +130,8 @@ void MyPlayerManager::update() {
     if (!MyGateIsOpen()) return;
     MyShowChoicesNearTheScreen();
     MyBallChoice* focused = nullptr;
-    for (const auto& ref : myBallChoices) {
-        MyBallChoice* choice = ref.get();
+    for (int i = myBuiltFrom; i < myBuiltTo; ++i) {
+        MyBallChoice* choice = myBallChoices[static_cast<size_t>(i)].get();
         if (choice && (!focused || choice->myDistanceFromZero < focused->myDistanceFromZero))
             focused = choice;
     }

@@ -53,8 +53,14 @@ public:
     tv::Ref<MyPlayerData> myPlayerData;
     /// Index of the focused choice, updated every active frame.
     int myCurrentBallTry = 0;
-    /// The choices, in name order.
+    /// The choices, in name order, one entry per name; only those within kBuildReach pages of the page
+    /// in view are built, the others are empty.
     std::vector<tv::Ref<MyBallChoice>> myBallChoices;
+
+    /// Pages either side of the page in view whose choices are built, and beyond which built ones go
+    /// again: a carousel of 20,000 names holds a few hundred objects, not 20,000 previews.
+    static constexpr int kBuildReach = 50;
+    static constexpr int kKeepReach = 75;
 
     /// Supplies the names, one per choice.
     MyAnsweringCallbackList<std::vector<std::string>, MyPlayerManager*> myPlayerDelegate_MyPlayerNames;
@@ -67,8 +73,11 @@ public:
 
     /// Starts the carousel: names, choices, then the scroller on page 0 with the first name selected.
     void MyStart();
-    /// Builds one choice per name under the scroller's content.
+    /// Makes one (empty) entry per name and builds the choices near page 0 under the scroller's content.
     void MyCreateBalls();
+    /// Builds the missing choices within kBuildReach pages of `page` and lets go of those farther than
+    /// kKeepReach.
+    void MyBuildChoicesAround(int page);
     /// Selects the focused choice if it is not the selected one, and reports the change.
     void MyCreatePlayer();
 
@@ -89,5 +98,9 @@ protected:
     void update() override;
 
 private:
+    /// Builds the choice of name `num` (its object, caption and preview) on its page.
+    void MyBuildChoice(int num);
     bool myStarted = false;
+    /// Every built choice lies within [myBuiltFrom, myBuiltTo) (an empty range when none is).
+    int myBuiltFrom = 0, myBuiltTo = 0;
 };

@@ -198,11 +198,12 @@ void Engine::destroyComponentNow(Component* c) {
     hierarchyChanged();
 }
 
-void Engine::destroyNow(GameObject* obj) {
-    // Children first, then the object itself; callbacks run before anything is freed.
+void Engine::destroyNow(GameObject* obj, bool parentGoes) {
+    // Children first, then the object itself; callbacks run before anything is freed. The object stays
+    // allocated (dead) until freeDeadObjects(), so that pointers held by the batch stay valid.
     auto kids = obj->transform_.children_;
-    for (Transform* ch : kids)
-        destroyNow(ch->owner_);
+    for (Transform* ch : kids) destroyNow(ch->owner_, true);
+    obj->transform_.children_.clear();
     for (auto& c : obj->components_) {
         if (c->enabledCalled_) {
             c->enabledCalled_ = false;
@@ -217,15 +218,25 @@ void Engine::destroyNow(GameObject* obj) {
     }
     obj->life_->alive = false;
     if (Transform* p = obj->transform_.parent_) {
-        auto& v = p->children_;
-        v.erase(std::remove(v.begin(), v.end(), &obj->transform_), v.end());
+        // A parent that goes too forgets all its children at once.
+        if (!parentGoes) {
+            auto& v = p->children_;
+            v.erase(std::remove(v.begin(), v.end(), &obj->transform_), v.end());
+        }
         obj->transform_.parent_ = nullptr;
     }
-    auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == obj; });
-    if (it != objects_.end()) {
-        auto holder = std::move(*it);
-        objects_.erase(it);
-    }
+    hierarchyChanged();
+}
+
+void Engine::freeDeadObjects() {
+    // One pass over the objects for the whole batch: freeing n of N objects costs N, not n * N.
+    std::vector<std::unique_ptr<GameObject>> dead;
+    std::erase_if(objects_, [&](std::unique_ptr<GameObject>& o) {
+        if (o->life_->alive) return false;
+        dead.push_back(std::move(o));
+        return true;
+    });
+    dead.clear();
     hierarchyChanged();
 }
 
@@ -239,11 +250,14 @@ void Engine::runDeferredDestruction() {
         }
         auto objs = std::move(pendingObjects_);
         pendingObjects_.clear();
+        bool any = false;
         for (GameObject* o : objs) {
-            // An object may already be gone as a child of another destroyed one.
-            bool alive = std::any_of(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == o; });
-            if (alive) destroyNow(o);
+            // An object may already be gone as a child of another destroyed one (dead, not yet freed).
+            if (!o->life_->alive) continue;
+            destroyNow(o, false);
+            any = true;
         }
+        if (any) freeDeadObjects();
     }
 }
 
@@ -365,12 +379,11 @@ void Engine::loadSceneNow(const std::string& name) {
     building_--;
     ui::layoutAll();
     // Wake the new scene in load order.
-    std::vector<GameObject*> fresh;
-    for (size_t i = first; i < objects_.size(); ++i)
-        fresh.push_back(objects_[i].get());
-    for (GameObject* g : fresh) {
-        bool alive = std::any_of(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == g; });
-        if (alive) wake(*g);
+    std::vector<std::pair<GameObject*, std::weak_ptr<LifeToken>>> fresh;
+    for (size_t i = first; i < objects_.size(); ++i) fresh.emplace_back(objects_[i].get(), objects_[i]->lifeToken());
+    for (auto& [g, life] : fresh) {
+        auto token = life.lock();
+        if (token && token->alive) wake(*g);
     }
 }
 

@@ -181,7 +181,8 @@ public:
 private:
     void wake(GameObject& obj);
     void disableSubtree(GameObject& obj);
-    void destroyNow(GameObject* obj);
+    void destroyNow(GameObject* obj, bool parentGoes);
+    void freeDeadObjects();
     void destroyComponentNow(Component* c);
     void runDeferredDestruction();
     void unloadScene();

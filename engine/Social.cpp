@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
 #include <sqlite3.h>
 #include <string_view>
 
@@ -38,6 +40,9 @@ struct RunState {
     int shows = 0;
     std::function<void(const std::string&)> screen;
     std::unique_ptr<Connection> memory;
+    /// What has failed, logged once, and not worked since ("open", "write a score", "read the scores"):
+    /// later failures of it stay quiet. Reads that work say nothing about writes, so each has its own.
+    std::set<std::string> failing;
 };
 
 RunState& run() {
@@ -76,11 +81,23 @@ bool isDamage(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-void logFailure(const char* what, sqlite3* db) {
+std::string whereText() {
     const auto& folder = AppInfo::dataFolder();
-    std::string where = folder.empty() ? std::string("memory") : (folder / kFileName).string();
-    Log::error(std::string("Leaderboard: could not ") + what + " (" + where +
-               "): " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    return folder.empty() ? std::string("memory") : (folder / kFileName).string();
+}
+
+/// One line when something starts failing (a read-only folder, a full disk), not one per attempt; the
+/// next failure after it works again is logged anew.
+void logFailure(const char* what, sqlite3* db) {
+    if (!run().failing.insert(what).second) return;
+    Log::error(std::string("Leaderboard: could not ") + what + " (" + whereText() +
+               "): " + (db ? sqlite3_errmsg(db) : "out of memory") +
+               "; further failures are not logged until it works again");
+}
+
+void noteSuccess(const char* what) {
+    if (run().failing.erase(what) == 0) return;
+    Log::info(std::string("Leaderboard: could ") + what + " again (" + whereText() + ")");
 }
 
 /// Opens the leaderboard file in `c` (made private when new) with its table ready. Returns an SQLite
@@ -92,7 +109,9 @@ int openFile(const std::filesystem::path& file, Connection& c, std::string& dama
     sqlite3_extended_result_codes(c.db, 1);
     sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
     sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &check, nullptr);
+    // The full check: the quick one passes a row whose key disagrees with the key's index, which a write
+    // through the index would then miss.
+    rc = sqlite3_prepare_v2(c.db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(check);
         const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
@@ -111,7 +130,7 @@ int openFile(const std::filesystem::path& file, Connection& c, std::string& dama
 
 /// Runs `fn` on the leaderboard database: the file in the data folder (opened for this call only, so
 /// every change is on disk when it returns), or the run's memory database when there is no data folder.
-template <class Fn> bool withDatabase(Fn&& fn) {
+template <class Fn> bool withDatabase(const char* what, Fn&& fn) {
     const auto& folder = AppInfo::dataFolder();
     if (folder.empty()) {
         auto& state = run();
@@ -125,7 +144,10 @@ template <class Fn> bool withDatabase(Fn&& fn) {
             }
             state.memory = std::move(c);
         }
-        return fn(state.memory->db);
+        noteSuccess("open");
+        const bool ok = fn(state.memory->db);
+        if (ok) noteSuccess(what);
+        return ok;
     }
     const std::filesystem::path file = folder / kFileName;
     std::string damage;
@@ -140,8 +162,10 @@ template <class Fn> bool withDatabase(Fn&& fn) {
         c.close();
         std::filesystem::path movedTo;
         if (std::string err = files::moveAside(file, movedTo); !err.empty()) {
-            Log::error("Leaderboard: " + file.string() + " is damaged (" + damage +
-                       ") and could not be moved aside (" + err + ")");
+            if (run().failing.insert("open").second)
+                Log::error("Leaderboard: " + file.string() + " is damaged (" + damage +
+                           ") and could not be moved aside (" + err +
+                           "); further failures are not logged until it works again");
             return false;
         }
         Log::error("Leaderboard: " + file.string() + " was damaged (" + damage + "); moved it to " +
@@ -151,11 +175,14 @@ template <class Fn> bool withDatabase(Fn&& fn) {
             return false;
         }
     }
-    return fn(c.db);
+    noteSuccess("open");
+    const bool ok = fn(c.db);
+    if (ok) noteSuccess(what);
+    return ok;
 }
 
 bool storeBest(const std::string& board, const std::string& user, std::int64_t value, std::time_t date) {
-    return withDatabase([&](sqlite3* db) {
+    return withDatabase("write a score", [&](sqlite3* db) {
         Statement st(db,
                      "INSERT INTO scores (board, user, value, date) VALUES (?1, ?2, ?3, ?4)"
                      " ON CONFLICT (board, user) DO UPDATE SET value = excluded.value, date = excluded.date"
@@ -236,7 +263,7 @@ void reportScore(std::int64_t score, const std::string& board, std::function<voi
 
 std::vector<Score> scoresNow(const std::string& board) {
     std::vector<Score> out;
-    withDatabase([&](sqlite3* db) {
+    withDatabase("read the scores", [&](sqlite3* db) {
         Statement st(db, "SELECT user, value, date FROM scores WHERE board = ?1"
                          " ORDER BY value DESC, date ASC, user ASC");
         if (!st.ok()) {

@@ -2,6 +2,8 @@
 // award display.
 #include "game/MyGameManager.h"
 
+#include <limits>
+
 #include "platform/settings.h"
 #include "platform/time.h"
 #include "presentation/MyAnimations.h"
@@ -173,7 +175,7 @@ void MyGameManager::MyChangeStatus(MyGameStatus status, bool animated) {
             }
         }
         MyAnimateScreenIn(myUI_GameOver, animated);
-        myGamesPlayed += 1;
+        MyCountUp(myGamesPlayed);
         MySavePrefs();
         break;
     case MyGameStatus::Customize:
@@ -335,6 +337,10 @@ void MyGameManager::MySetShadowsOnOffButtonStatus() {
 
 // --- diamond award ---------------------------------------------------------------------------------
 
+void MyGameManager::MyCountUp(int& counter) {
+    if (counter < std::numeric_limits<int>::max()) ++counter;
+}
+
 void MyGameManager::MyShow_TimeBonus() {
     tv::tasks::run(_MyShowTimeBonus(), this);
 }
@@ -347,7 +353,7 @@ tv::Task MyGameManager::_MyShowTimeBonus() {
             burst->stop();
             burst->play();
         }
-    myDiamondsCollected += 1;
+    MyCountUp(myDiamondsCollected);
     co_await tv::seconds(2);
     MyHide_TimeBonus();
 }

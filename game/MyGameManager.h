@@ -124,6 +124,9 @@ public:
     void MyShow_TimeBonus();
     /// Writes the records (and the sound switch), flushes, and reports the best score.
     void MySavePrefs();
+    /// Adds one to a stored counter; a counter at the largest stored integer stays there instead of
+    /// wrapping to a negative number.
+    static void MyCountUp(int& counter);
 
     // Button actions.
     void MyButtonAction_Play();

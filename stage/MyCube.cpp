@@ -2,7 +2,9 @@
 // drag, readouts, LED cycle) and its answers to the game manager's status changes.
 #include "stage/MyCube.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "catalogue/MyPlayerManager.h"
@@ -155,7 +157,9 @@ void MyCube::update() {
             for (long long i = 0; i < awards; ++i)
                 myGameManager->MyShow_TimeBonus();
         }
-        myGameManager->myScore = static_cast<int>(newWhole);
+        // An endless round long enough to pass the largest integer keeps that score.
+        myGameManager->myScore =
+            static_cast<int>(std::min(newWhole, static_cast<double>(std::numeric_limits<int>::max())));
     }
 
     // 10. Sound.

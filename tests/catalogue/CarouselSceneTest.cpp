@@ -423,3 +423,59 @@ TEST_F(CarouselScene, ReportGivesEachCarouselAndTheLights) {
     EXPECT_FLOAT_EQ(r["MyGameManager"]["lights"]["myDirectionalLight_UI"].get<float>(), 1.25f);
     EXPECT_EQ(r["MyGameManager"]["myGameStatus"], "Intro"); // merged beside the game manager's own keys
 }
+
+// A stored list far longer than the twenty slots: every name has its page, but only the choices near the
+// page in view are built, so start-up and frames do not grow with the list.
+TEST_F(CarouselScene, ALongStoredListBuildsOnlyTheChoicesNearTheView) {
+    constexpr int kDesigns = 3000;
+    std::vector<MySpinner_Properties> designs;
+    for (int i = 0; i < kDesigns; ++i) {
+        MySpinner_Properties p;
+        p.myName = "Design " + std::to_string(i);
+        p.myName_Shape = i % 2 ? "Gear" : "Standard";
+        p.myName_Color_Main = p.myName_Color_Thumb = p.myName_Color_Weights = "Red";
+        designs.push_back(p);
+    }
+    Settings::deleteAll();
+    Settings::setString(MyCube::kCustomSpinnerPropertiesKey, MyCube::MySerialize(designs));
+    engine = std::make_unique<Engine>();
+    torvane::registerScenes({torvane::Edition::Designer});
+    engine->loadSceneNow("MainScene");
+    frames(4);
+    cube = MyCube::Instance();
+    ASSERT_NE(cube, nullptr);
+    main = cube->myPlayerManager.get();
+    snap = cube->myScrollSnapScript.get();
+    ASSERT_EQ(main->myBallChoices.size(), static_cast<size_t>(kDesigns));
+    ASSERT_EQ(snap->myNumberOfScreens, kDesigns);
+    auto built = [&] {
+        return std::count_if(main->myBallChoices.begin(), main->myBallChoices.end(),
+                             [](const Ref<MyBallChoice>& c) { return static_cast<bool>(c); });
+    };
+    EXPECT_EQ(built(), MyPlayerManager::kBuildReach + 1);
+    EXPECT_TRUE(main->myBallChoices[0]);
+    EXPECT_FALSE(main->myBallChoices[kDesigns - 1]);
+
+    // A jump far along builds the choices there, lets go of those far behind, and selects as before.
+    snap->MyMoveTo(2000);
+    frames(2);
+    EXPECT_EQ(main->myCurrentBallTry, 2000);
+    EXPECT_EQ(cube->myCurrentCustomSpinner, 2000);
+    ASSERT_TRUE(main->myBallChoices[2000]);
+    EXPECT_TRUE(main->myBallChoices[2000]->gameObject().activeSelf());
+    EXPECT_EQ(main->myBallChoices[2000]->gameObject().name(), "Choice Design 2000");
+    EXPECT_NEAR(main->myBallChoices[2000]->transform().position().x, 0, 0.5f);
+    EXPECT_NE(main->myBallChoices[2000]->myBall.get(), nullptr);
+    EXPECT_FALSE(main->myBallChoices[0]);
+    EXPECT_EQ(built(), 2 * MyPlayerManager::kBuildReach + 1);
+
+    // Gliding page by page keeps the built choices within reach of the view.
+    for (int page = 2001; page <= 2030; ++page) {
+        snap->MyMoveTo(page);
+        frame();
+        EXPECT_EQ(main->myCurrentBallTry, page);
+    }
+    EXPECT_LE(built(), 2 * MyPlayerManager::kKeepReach + 1);
+    EXPECT_TRUE(main->myBallChoices[2030 + MyPlayerManager::kBuildReach]);
+    EXPECT_FALSE(main->myBallChoices[2030 - MyPlayerManager::kKeepReach - 1]);
+}

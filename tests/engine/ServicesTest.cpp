@@ -1,6 +1,7 @@
 // The desktop's platform services: leaderboard file, share files and requests, the URL opener's filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -196,6 +197,46 @@ TEST_F(ServicesFixture, ADamagedLeaderboardIsMovedAsideWithItsBytesAndANewOneSta
         std::ifstream in(aside[0], std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << "its bytes are kept";
     }
+}
+
+// A leaderboard that keeps failing (its folder gone, a full disk) logs one line, not one per report or
+// read; once it works again it says so, and the next failure is logged anew.
+TEST_F(ServicesFixture, ALastingFailureIsLoggedOnceUntilTheLeaderboardWorksAgain) {
+    Engine e;
+    signIn(e);
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    int sub = Log::subscribe([&](const std::string& m, const std::string&, LogLevel l) {
+        if (m.rfind("Leaderboard:", 0) == 0 && l >= LogLevel::Info) lines.emplace_back(l, m);
+    });
+    auto round = [&] {
+        social::reportScore(5, "board", nullptr);
+        social::loadScores("board", nullptr);
+        social::reportScore(6, "board", nullptr);
+        social::scoresNow("board");
+        frames(e, 1);
+    };
+    auto count = [&](LogLevel level) {
+        return std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == level; });
+    };
+    fs::remove_all(data.dir); // the folder is gone: nothing can be opened
+    round();
+    round();
+    EXPECT_EQ(count(LogLevel::Error), 1);
+    EXPECT_EQ(count(LogLevel::Info), 0);
+
+    fs::create_directories(data.dir);
+    round();
+    EXPECT_EQ(count(LogLevel::Error), 1);
+    ASSERT_EQ(count(LogLevel::Info), 1);
+    EXPECT_NE(lines.back().second.find("works again"), std::string::npos);
+    EXPECT_EQ(social::scoresNow("board").front().value, 6);
+
+    fs::remove_all(data.dir);
+    round();
+    round();
+    Log::unsubscribe(sub);
+    EXPECT_EQ(count(LogLevel::Error), 2);
+    EXPECT_EQ(count(LogLevel::Info), 1);
 }
 
 TEST_F(ServicesFixture, TheLeaderboardScreenGoesToTheRegisteredScreen) {

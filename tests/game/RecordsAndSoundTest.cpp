@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "GameFixture.h"
 #include "platform/social.h"
@@ -115,6 +116,34 @@ TEST(Records, NewRecordIsFlushedBeforeItIsReportedToTheLeaderboard) {
     ASSERT_FALSE(scores.empty());
     EXPECT_EQ(scores.front().value, 12);
     tv::AppInfo::setDataFolder({});
+}
+
+// Stored counters at the largest stored integer stay there: a round and a diamond award later the store
+// still holds 2147483647, not a wrapped negative number.
+TEST(Records, CountersAtTheLargestIntegerStayThere) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    TempFolder dir;
+    {
+        tv::SettingsStore seed(dir.store());
+        seed.setInt("Games Played", kMax);
+        seed.setInt("Diamonds Collected", kMax);
+        ASSERT_TRUE(seed.flush());
+    }
+    tv::SettingsStore store(dir.store());
+    GameScene g(&store);
+    g.toIntro();
+    ASSERT_EQ(g.manager->myGamesPlayed, kMax);
+    g.manager->MyButtonAction_Play();
+    g.manager->MyShow_TimeBonus();
+    g.manager->MyButtonAction_EndGame();
+    EXPECT_EQ(g.manager->myGamesPlayed, kMax);
+    EXPECT_EQ(g.manager->myDiamondsCollected, kMax);
+    EXPECT_EQ(flushedInt(dir.store(), "Games Played"), kMax);
+    EXPECT_EQ(flushedInt(dir.store(), "Diamonds Collected"), kMax);
+
+    int below = kMax - 1;
+    MyGameManager::MyCountUp(below);
+    EXPECT_EQ(below, kMax);
 }
 
 TEST(Records, PauseSavesAndFlushesResumeSavesNothingQuitSaves) {
