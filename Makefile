@@ -4,8 +4,11 @@ RELEASE := build/release
 TEST := build/test
 BENCH := build/bench
 WEB := build/web
+FUZZ := build/fuzz
+# Seconds each fuzz target runs in `make test`.
+FUZZ_SECONDS ?= 30
 
-.PHONY: play test bench deps web-deps build web web-serve web-test format format-check scenarios clean
+.PHONY: play test bench deps web-deps build web web-serve web-test format format-check scenarios clean fuzz
 
 deps:
 	@scripts/deps.sh
@@ -22,6 +25,7 @@ test: deps format-check
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 	tests/scenarios/run.sh $(TEST)/torvane
+	$(MAKE) --no-print-directory fuzz
 	$(MAKE) web-test NATIVE=$(TEST)/torvane
 
 # The browser edition: both editions' pages in build/web/web (torvane-pro.html, torvane-designer.html).
@@ -54,6 +58,12 @@ format: deps
 
 format-check: deps
 	@scripts/check-format.sh
+
+# The fuzz targets (clang), each for FUZZ_SECONDS; alone and longer: make fuzz FUZZ_SECONDS=600
+fuzz: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DTORVANE_TESTS=OFF -DTORVANE_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run.sh $(FUZZ)
 
 clean:
 	rm -rf build

@@ -9,6 +9,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsqlite3-dev libpugixml-dev libpng-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 xvfb xauth
 )
 
