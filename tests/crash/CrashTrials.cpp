@@ -56,24 +56,28 @@ std::string loopScript(bool designer, int loops) {
         }
         s << "action MyButtonAction_Play\nseconds 0.6\ncircle 384 512 200 0 " << 360 * (2 + i % 7)
           << " 12\naction MyButtonAction_EndGame\nframes 1\npause\nresume\naction MyButtonAction_Continue\nframes 1\n";
+        // A line on the output once everything has been saved at least once.
+        if (i == 0) s << "report\n";
     }
     return s.str();
 }
 
 struct Child {
     pid_t pid = -1;
-    std::string errors; // the file its standard error goes to
+    std::string errors; // the files its standard error and output go to
+    std::string output;
 };
 
 /// Starts `torvane sim` on `data` with `script`; standard error goes to `errFile`, output nowhere.
 Child start(const fs::path& data, bool designer, const fs::path& script, const fs::path& errFile) {
     Child c;
     c.errors = errFile;
+    c.output = errFile.string() + ".out";
     c.pid = ::fork();
     if (c.pid == 0) {
-        int devnull = ::open("/dev/null", O_WRONLY);
+        int out = ::open(c.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(devnull, 1);
+        ::dup2(out, 1);
         ::dup2(err, 2);
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -198,11 +202,17 @@ void killTrials(int trials, std::uint64_t seed, const fs::path& work) {
         fs::create_directories(data);
         const std::string trial = "trial " + std::to_string(t + 1) + " (seed " + std::to_string(seed) + ", " +
                                   (designer ? "designer" : "pro") + ")";
-        const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1000)(rng));
+        // Most kills count from the end of the first loop, when everything has been saved once; one in five
+        // from the end of start-up, to catch the first writes too. Counting from a line the game prints
+        // keeps the moments among the saves however loaded the machine is.
+        const bool early = std::uniform_int_distribution<int>(0, 4)(rng) == 0;
+        const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, early ? 400 : 1000)(rng));
         Child c = start(data, designer, scripts[designer ? 1 : 0], work / "stderr.txt");
-        // The moment counts from the end of start-up (the sign-in line), however loaded the machine is.
-        for (int waited = 0; waited < 30000 && readFile(c.errors).find("AUTHENTICATE") == std::string::npos; waited += 5)
+        for (int waited = 0; waited < 60000; waited += 5) {
+            if (early ? readFile(c.errors).find("AUTHENTICATE") != std::string::npos : !readFile(c.output).empty())
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::this_thread::sleep_for(delay);
         ::kill(c.pid, SIGKILL);
         const int status = wait(c);

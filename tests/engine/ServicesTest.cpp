@@ -200,7 +200,8 @@ TEST_F(ServicesFixture, ADamagedLeaderboardIsMovedAsideWithItsBytesAndANewOneSta
 }
 
 // A leaderboard that keeps failing (its folder gone, a full disk) logs one line, not one per report or
-// read; once it works again it says so, and the next failure is logged anew.
+// read; once it works again it says so, and the next failure is logged anew. (A read-only folder, where
+// reads work and writes fail, is among the crash trials.)
 TEST_F(ServicesFixture, ALastingFailureIsLoggedOnceUntilTheLeaderboardWorksAgain) {
     Engine e;
     signIn(e);
@@ -228,7 +229,7 @@ TEST_F(ServicesFixture, ALastingFailureIsLoggedOnceUntilTheLeaderboardWorksAgain
     round();
     EXPECT_EQ(count(LogLevel::Error), 1);
     ASSERT_EQ(count(LogLevel::Info), 1);
-    EXPECT_NE(lines.back().second.find("works again"), std::string::npos);
+    EXPECT_NE(lines.back().second.find("could open again"), std::string::npos);
     EXPECT_EQ(social::scoresNow("board").front().value, 6);
 
     fs::remove_all(data.dir);
