@@ -139,7 +139,8 @@ void BM_StartUpWithDesigns(benchmark::State& state) {
                 engine.frame(kDt, input);
                 manager = MyGameManager::Instance();
             }
-            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             MyCube* cube = MyCube::Instance();
             if (!cube || !cube->myPlayerManager ||
                 static_cast<int>(cube->myPlayerManager->myBallChoices.size()) != n) {
@@ -160,7 +161,17 @@ BENCHMARK(BM_StartUpWithDesigns)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameCarouselAtRest)->Arg(20)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity();
-BENCHMARK(BM_FrameCarouselGliding)->Arg(20)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_FrameCarouselAtRest)
+    ->Arg(20)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+BENCHMARK(BM_FrameCarouselGliding)
+    ->Arg(20)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
 
 BENCHMARK_MAIN();

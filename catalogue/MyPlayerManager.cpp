@@ -113,7 +113,8 @@ void MyPlayerManager::MyBuildChoice(int i) {
     if (myScrollSnapScript->MyIsStarted())
         choiceObject->transform().setLocalPosition(myScrollSnapScript->MyPageLocalPosition(i));
     if (tv::Text* caption = choice->myTextDescription.get()) caption->text = MyCaptionForName(name);
-    choice->MyChangeBall(myPlayerDelegate_MyPlayerBall.empty() ? nullptr : myPlayerDelegate_MyPlayerBall(this, i));
+    choice->MyChangeBall(myPlayerDelegate_MyPlayerBall.empty() ? nullptr
+                                                               : myPlayerDelegate_MyPlayerBall(this, i));
     myBallChoices[static_cast<size_t>(i)] = choice;
 }
 

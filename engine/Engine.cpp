@@ -202,7 +202,8 @@ void Engine::destroyNow(GameObject* obj, bool parentGoes) {
     // Children first, then the object itself; callbacks run before anything is freed. The object stays
     // allocated (dead) until freeDeadObjects(), so that pointers held by the batch stay valid.
     auto kids = obj->transform_.children_;
-    for (Transform* ch : kids) destroyNow(ch->owner_, true);
+    for (Transform* ch : kids)
+        destroyNow(ch->owner_, true);
     obj->transform_.children_.clear();
     for (auto& c : obj->components_) {
         if (c->enabledCalled_) {
@@ -380,7 +381,8 @@ void Engine::loadSceneNow(const std::string& name) {
     ui::layoutAll();
     // Wake the new scene in load order.
     std::vector<std::pair<GameObject*, std::weak_ptr<LifeToken>>> fresh;
-    for (size_t i = first; i < objects_.size(); ++i) fresh.emplace_back(objects_[i].get(), objects_[i]->lifeToken());
+    for (size_t i = first; i < objects_.size(); ++i)
+        fresh.emplace_back(objects_[i].get(), objects_[i]->lifeToken());
     for (auto& [g, life] : fresh) {
         auto token = life.lock();
         if (token && token->alive) wake(*g);

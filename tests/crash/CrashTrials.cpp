@@ -55,7 +55,8 @@ std::string loopScript(bool designer, int loops) {
               << "action MyButtonAction_Customize_Save\nframes 2\npause\nresume\n";
         }
         s << "action MyButtonAction_Play\nseconds 0.6\ncircle 384 512 200 0 " << 360 * (2 + i % 7)
-          << " 12\naction MyButtonAction_EndGame\nframes 1\npause\nresume\naction MyButtonAction_Continue\nframes 1\n";
+          << " 12\naction MyButtonAction_EndGame\nframes 1\npause\nresume\naction "
+             "MyButtonAction_Continue\nframes 1\n";
         // A line on the output once everything has been saved at least once.
         if (i == 0) s << "report\n";
     }
@@ -83,8 +84,8 @@ Child start(const fs::path& data, bool designer, const fs::path& script, const f
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         const std::string dataArg = data.string(), scriptArg = script.string();
-        execl(torvane.c_str(), torvane.c_str(), "sim", "--edition", designer ? "designer" : "pro", "--data-dir",
-              dataArg.c_str(), "--script", scriptArg.c_str(), static_cast<char*>(nullptr));
+        execl(torvane.c_str(), torvane.c_str(), "sim", "--edition", designer ? "designer" : "pro",
+              "--data-dir", dataArg.c_str(), "--script", scriptArg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return c;
@@ -119,7 +120,8 @@ Stores open(const fs::path& data, const std::string& trial) {
     });
     {
         tv::SettingsStore store(data / "settings.db");
-        if (fs::exists(data / "settings.db") && !store.persistent()) fail(trial + ": the settings store did not open");
+        if (fs::exists(data / "settings.db") && !store.persistent())
+            fail(trial + ": the settings store did not open");
         s.played = store.getInt("Games Played");
         s.best = store.getInt("Best Score");
         s.diamonds = store.getInt("Diamonds Collected");
@@ -153,10 +155,11 @@ Stores open(const fs::path& data, const std::string& trial) {
             sqlite3_finalize(st);
             // A file made but killed before its table was written is an empty database, which the game
             // completes at its next open.
-            if (sqlite3_prepare_v2(db, "SELECT board, user, value FROM scores", -1, &st, nullptr) == SQLITE_OK) {
+            if (sqlite3_prepare_v2(db, "SELECT board, user, value FROM scores", -1, &st, nullptr) ==
+                SQLITE_OK) {
                 while (sqlite3_step(st) == SQLITE_ROW)
-                    s.leaderboard[std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "/" +
-                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 1))] =
+                    s.leaderboard[std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) +
+                                  "/" + reinterpret_cast<const char*>(sqlite3_column_text(st, 1))] =
                         sqlite3_column_int64(st, 2);
             }
             sqlite3_finalize(st);
@@ -206,19 +209,23 @@ void killTrials(int trials, std::uint64_t seed, const fs::path& work) {
         // from the end of start-up, to catch the first writes too. Counting from a line the game prints
         // keeps the moments among the saves however loaded the machine is.
         const bool early = std::uniform_int_distribution<int>(0, 4)(rng) == 0;
-        const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, early ? 400 : 1000)(rng));
+        const auto delay =
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, early ? 400 : 1000)(rng));
         Child c = start(data, designer, scripts[designer ? 1 : 0], work / "stderr.txt");
         for (int waited = 0; waited < 60000; waited += 5) {
-            if (early ? readFile(c.errors).find("AUTHENTICATE") != std::string::npos : !readFile(c.output).empty())
+            if (early ? readFile(c.errors).find("AUTHENTICATE") != std::string::npos
+                      : !readFile(c.output).empty())
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(delay);
         ::kill(c.pid, SIGKILL);
         const int status = wait(c);
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++killedMidRun;
-        else fail(trial + ": the game ended before the kill (status " + std::to_string(status) + "): " +
-                  readFile(c.errors));
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            ++killedMidRun;
+        else
+            fail(trial + ": the game ended before the kill (status " + std::to_string(status) +
+                 "): " + readFile(c.errors));
         // A journal left behind: the kill came in the middle of a write, which the next open rolls back.
         for (const char* journal : {"settings.db-journal", "leaderboard.db-journal"})
             if (fs::exists(data / journal) && fs::file_size(data / journal) > 0) {
@@ -230,8 +237,9 @@ void killTrials(int trials, std::uint64_t seed, const fs::path& work) {
         last[designer ? 1 : 0] = now;
     }
     std::cout << "crash trials: " << trials << " kills (seed " << seed << "), " << killedMidRun
-              << " mid-run, " << midWrite << " in the middle of a write; pro now at " << last[0].played << " rounds, best " << last[0].best
-              << "; designer at " << last[1].played << " rounds, " << last[1].designs << " designs\n";
+              << " mid-run, " << midWrite << " in the middle of a write; pro now at " << last[0].played
+              << " rounds, best " << last[0].best << "; designer at " << last[1].played << " rounds, "
+              << last[1].designs << " designs\n";
     if (last[0].played == 0 || last[1].played == 0 || last[1].designs == 0)
         fail("the trials saved nothing: no kill came after a save");
 }
@@ -259,8 +267,8 @@ void unwritableFolder(const fs::path& work, bool fullDisk) {
     const fs::path mountPoint = work / (fullDisk ? "full" : "readonly");
     fs::create_directories(mountPoint);
     if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0) {
-        std::cout << "crash trials: " << what << " skipped: cannot mount a tmpfs here (" << std::strerror(errno)
-                  << "; needs root)\n";
+        std::cout << "crash trials: " << what << " skipped: cannot mount a tmpfs here ("
+                  << std::strerror(errno) << "; needs root)\n";
         return;
     }
     const fs::path data = mountPoint / "data";
@@ -270,7 +278,8 @@ void unwritableFolder(const fs::path& work, bool fullDisk) {
     // First a healthy run, so that the stores hold something to keep.
     std::string err = runToEnd(data, true, script, work, status);
     const Stores before = open(data, what);
-    if (status != 0 || before.played != 3) fail(std::string(what) + ": the first run did not save its rounds: " + err);
+    if (status != 0 || before.played != 3)
+        fail(std::string(what) + ": the first run did not save its rounds: " + err);
 
     if (fullDisk) {
         // Fill what is left of the disk.
@@ -283,11 +292,13 @@ void unwritableFolder(const fs::path& work, bool fullDisk) {
     }
     err = runToEnd(data, true, script, work, status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(std::string(what) + ": the game did not run to the end (status " + std::to_string(status) + "): " + err);
+        fail(std::string(what) + ": the game did not run to the end (status " + std::to_string(status) +
+             "): " + err);
     const int storeLines = countLines(err, "[error] settings store:");
     const int boardLines = countLines(err, "[error] Leaderboard:");
     if (storeLines != 1 || boardLines > 1)
-        fail(std::string(what) + ": expected one line from the settings store and at most one from the leaderboard, got " +
+        fail(std::string(what) +
+             ": expected one line from the settings store and at most one from the leaderboard, got " +
              std::to_string(storeLines) + " and " + std::to_string(boardLines) + ":\n" + err);
     if (!fullDisk) ::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT, nullptr);
     std::error_code ec;
@@ -295,8 +306,9 @@ void unwritableFolder(const fs::path& work, bool fullDisk) {
     const Stores after = open(data, what);
     if (after.played != before.played || after.best != before.best || after.designs != before.designs)
         fail(std::string(what) + ": the stores changed while they could not be written");
-    std::cout << "crash trials: " << what << ": the game ran on with " << storeLines << " settings store line and "
-              << boardLines << " leaderboard line, and the stores kept what they held\n";
+    std::cout << "crash trials: " << what << ": the game ran on with " << storeLines
+              << " settings store line and " << boardLines
+              << " leaderboard line, and the stores kept what they held\n";
     ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
@@ -313,9 +325,12 @@ int main(int argc, char** argv) {
     bool disks = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--trials" && i + 1 < argc) trials = std::atoi(argv[++i]);
-        else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (a == "--disks") disks = true;
+        if (a == "--trials" && i + 1 < argc)
+            trials = std::atoi(argv[++i]);
+        else if (a == "--seed" && i + 1 < argc)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--disks")
+            disks = true;
         else {
             std::cerr << "crash trials: unknown argument " << a << "\n";
             return 2;
@@ -332,7 +347,9 @@ int main(int argc, char** argv) {
         killTrials(trials, seed, work);
     }
     std::error_code ec;
-    if (failures == 0) fs::remove_all(work, ec);
-    else std::cerr << "crash trials: the folders are kept in " << work << "\n";
+    if (failures == 0)
+        fs::remove_all(work, ec);
+    else
+        std::cerr << "crash trials: the folders are kept in " << work << "\n";
     return failures == 0 ? 0 : 1;
 }

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (again.size() != designs.size()) std::abort();
     if (MyCube::MySerialize(again) != written) std::abort();
-    std::vector<MySpinner_Properties> third = MyCube::MyDeserialize<std::vector<MySpinner_Properties>>(written);
+    std::vector<MySpinner_Properties> third =
+        MyCube::MyDeserialize<std::vector<MySpinner_Properties>>(written);
     for (std::size_t i = 0; i < again.size(); ++i)
         if (!same(again[i], third[i])) std::abort();
     return 0;

@@ -28,7 +28,8 @@ void checkCommand(const Command& c) {
         check(std::isfinite(c.seconds) && c.seconds >= 0);
         break;
     case CommandKind::Circle:
-        check(c.count >= 1 && std::isfinite(c.radius) && std::isfinite(c.angleFrom) && std::isfinite(c.angleTo));
+        check(c.count >= 1 && std::isfinite(c.radius) && std::isfinite(c.angleFrom) &&
+              std::isfinite(c.angleTo));
         break;
     case CommandKind::Drag:
         check(c.count >= 1 && !c.name.empty());

@@ -20,7 +20,8 @@ const fs::path& folder() {
     static const fs::path dir = [] {
         // Memory-backed when there is one: every flush syncs the file.
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         fs::path d = base / ("torvane-fuzz-settings-" + std::to_string(::getpid()));
         fs::remove_all(d);
         fs::create_directories(d);

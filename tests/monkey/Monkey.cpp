@@ -108,7 +108,8 @@ public:
     std::string summary() const {
         return std::to_string(rounds_) + " rounds, " + std::to_string(gameOvers_) + " game overs, " +
                std::to_string(restarts_) + " restarts, " + std::to_string(pauses_) + " pauses, " +
-               std::to_string(resizes_) + " resizes, " + std::to_string(clicked_.size()) + " controls clicked";
+               std::to_string(resizes_) + " resizes, " + std::to_string(clicked_.size()) +
+               " controls clicked";
     }
     std::string recentActions() const {
         std::string s;
@@ -133,17 +134,28 @@ private:
 
     void step() {
         const int pick = uniform(0, 999);
-        if (pick < 180) spin();
-        else if (pick < 250) tapAnywhere();
-        else if (pick < 330) swipe();
-        else if (pick < 380) mouse();
-        else if (pick < 450) key();
-        else if (pick < 800) clickControl();
-        else if (pick < 920) idle(uniform(1, 120));
-        else if (pick < 950) idle(uniform(600, 2000)); // long enough for a Challenge round to end
-        else if (pick < 975) pauseAndResume();
-        else if (pick < 990) resize();
-        else restart();
+        if (pick < 180)
+            spin();
+        else if (pick < 250)
+            tapAnywhere();
+        else if (pick < 330)
+            swipe();
+        else if (pick < 380)
+            mouse();
+        else if (pick < 450)
+            key();
+        else if (pick < 800)
+            clickControl();
+        else if (pick < 920)
+            idle(uniform(1, 120));
+        else if (pick < 950)
+            idle(uniform(600, 2000)); // long enough for a Challenge round to end
+        else if (pick < 975)
+            pauseAndResume();
+        else if (pick < 990)
+            resize();
+        else
+            restart();
     }
 
     void spin() {
@@ -175,8 +187,8 @@ private:
         Vec2 p = anywhere();
         const Vec2 d{uniformF(-400, 400), uniformF(-200, 200)};
         const int n = uniform(2, 20);
-        note("swipe from (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") by (" + std::to_string(d.x) +
-             ", " + std::to_string(d.y) + ")");
+        note("swipe from (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") by (" +
+             std::to_string(d.x) + ", " + std::to_string(d.y) + ")");
         run(hand_.touchDown(p));
         for (int i = 1; i <= n; ++i)
             run(hand_.touchMove(p + d * (static_cast<float>(i) / static_cast<float>(n))));
@@ -187,8 +199,8 @@ private:
 
     void mouse() {
         const Vec2 p = anywhere(), q = anywhere();
-        note("mouse from (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") to (" + std::to_string(q.x) +
-             ", " + std::to_string(q.y) + ")");
+        note("mouse from (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") to (" +
+             std::to_string(q.x) + ", " + std::to_string(q.y) + ")");
         run(hand_.mouseDown(p));
         const int n = uniform(0, 10);
         for (int i = 1; i <= n; ++i)
@@ -197,7 +209,7 @@ private:
     }
 
     void key() {
-        static const char* keys[] = {"Escape", "P",  "Space", "Return", "Left", "Right", "Up", "Down",
+        static const char* keys[] = {"Escape", "P",  "Space", "Return", "Left", "Right", "Up",       "Down",
                                      "Tab",    "F1", "F11",   "A",      "S",    "1",     "Backspace"};
         const char* k = keys[uniform(0, static_cast<int>(std::size(keys)) - 1)];
         note(std::string("key ") + k);
@@ -212,16 +224,19 @@ private:
         std::vector<std::pair<std::string, Vec2>> controls;
         const float w = screenW(), h = screenH();
         for (auto& obj : session_->engine().objects()) {
-            if (obj->destroyPending() || !obj->activeInHierarchy() || !obj->getComponent<tv::Button>()) continue;
+            if (obj->destroyPending() || !obj->activeInHierarchy() || !obj->getComponent<tv::Button>())
+                continue;
             auto* rect = obj->getComponent<tv::RectTransform>();
             if (!rect) continue;
             const tv::Vec4 r = rect->screenRect();
             const Vec2 centre{r.x + r.z / 2, r.y + r.w / 2};
-            if (r.z <= 0 || r.w <= 0 || centre.x < 0 || centre.y < 0 || centre.x > w || centre.y > h) continue;
+            if (r.z <= 0 || r.w <= 0 || centre.x < 0 || centre.y < 0 || centre.x > w || centre.y > h)
+                continue;
             controls.emplace_back(obj->name(), centre);
         }
         if (controls.empty()) return idle(1);
-        const auto& [name, centre] = controls[static_cast<size_t>(uniform(0, static_cast<int>(controls.size()) - 1))];
+        const auto& [name, centre] =
+            controls[static_cast<size_t>(uniform(0, static_cast<int>(controls.size()) - 1))];
         note("click " + name);
         clicked_.insert(name);
         run(hand_.touchDown(centre));
@@ -247,7 +262,7 @@ private:
     }
 
     void resize() {
-        static const std::pair<int, int> sizes[] = {{768, 1024}, {540, 960}, {1080, 2340}, {1280, 720},
+        static const std::pair<int, int> sizes[] = {{768, 1024},  {540, 960}, {1080, 2340}, {1280, 720},
                                                     {1920, 1080}, {600, 600}, {320, 480}};
         const auto [w, h] = sizes[uniform(0, static_cast<int>(std::size(sizes)) - 1)];
         ++resizes_;
@@ -350,7 +365,8 @@ private:
             ++gameOvers_;
             // Entering GameOver counts the round once, keeps the best Challenge score, and saves.
             MyGameManager::MyCountUp(expectedPlayed_);
-            if (ref->myGameMode == MyGameMode::Challenge) expectedBest_ = std::max(expectedBest_, ref->myScore);
+            if (ref->myGameMode == MyGameMode::Challenge)
+                expectedBest_ = std::max(expectedBest_, ref->myScore);
             expectStored(held(false), "at game over");
         });
     }
@@ -381,7 +397,8 @@ private:
         for (const auto* slot : {&a->myTop, &a->myBottom, &a->myLeft, &a->myRight}) {
             if (!*slot || !(*slot)->activeInHierarchy()) continue;
             shown = true;
-            if (const MyAnimate* panel = (*slot)->getComponent<MyAnimate>(); panel && panel->myTask_Move.running())
+            if (const MyAnimate* panel = (*slot)->getComponent<MyAnimate>();
+                panel && panel->myTask_Move.running())
                 sliding = true;
         }
     }
@@ -434,7 +451,8 @@ private:
         if (hooked_.get() != m) return;
 
         if (cube->myGameStatus == MyCube::MyGameStatus::Playing && m->myGameStatus != MyGameStatus::Playing)
-            fail(std::string("the stage is Playing while the game status is ") + MyGameStatusName(m->myGameStatus));
+            fail(std::string("the stage is Playing while the game status is ") +
+                 MyGameStatusName(m->myGameStatus));
 
         expectFinite(cube->myRotationSpeed, "the rotation speed");
         expectFinite(cube->myRPM, "the RPM");
@@ -451,16 +469,16 @@ private:
         expectFinite(cube->myFlipContainer, "the flip container");
         if (MyInput* input = m->myInput.get()) expectFinite(input->myDeltaAngle, "the swipe angle");
 
-        if (changes_.empty() && statusBefore == MyGameStatus::Playing && m->myGameStatus == MyGameStatus::Playing &&
-            m->myScore < scoreBefore)
+        if (changes_.empty() && statusBefore == MyGameStatus::Playing &&
+            m->myGameStatus == MyGameStatus::Playing && m->myScore < scoreBefore)
             fail("the score fell within a round, from " + std::to_string(scoreBefore) + " to " +
                  std::to_string(m->myScore));
         if (m->myBestScore != expectedBest_)
             fail("the best score is " + std::to_string(m->myBestScore) + ", the best Challenge score " +
                  std::to_string(expectedBest_));
         if (m->myGamesPlayed != expectedPlayed_)
-            fail("rounds played is " + std::to_string(m->myGamesPlayed) + " after " + std::to_string(expectedPlayed_) +
-                 " game overs");
+            fail("rounds played is " + std::to_string(m->myGamesPlayed) + " after " +
+                 std::to_string(expectedPlayed_) + " game overs");
         checkScreens(*m);
     }
 
@@ -511,7 +529,8 @@ int main(int argc, char** argv) {
         } else if (a == "--plant-fault") {
             o.plantFault = true;
         } else {
-            std::cerr << "usage: torvane_monkey [--edition pro|designer] [--seed N] [--frames N] [--plant-fault]\n";
+            std::cerr
+                << "usage: torvane_monkey [--edition pro|designer] [--seed N] [--frames N] [--plant-fault]\n";
             return 2;
         }
     }
@@ -522,11 +541,11 @@ int main(int argc, char** argv) {
         std::cerr << "monkey: FAILED at frame " << monkey.frame() << " (edition " << editionName(o.edition)
                   << ", seed " << o.seed << "): " << f.what << "\n  last actions:\n"
                   << monkey.recentActions() << "  replay: torvane_monkey --edition " << editionName(o.edition)
-                  << " --seed " << o.seed << " --frames " << monkey.frame() << (o.plantFault ? " --plant-fault" : "")
-                  << "\n";
+                  << " --seed " << o.seed << " --frames " << monkey.frame()
+                  << (o.plantFault ? " --plant-fault" : "") << "\n";
         return 1;
     }
-    std::cout << "monkey: " << o.frames << " frames of the " << editionName(o.edition) << " edition with seed "
-              << o.seed << ": every check held (" << monkey.summary() << ")\n";
+    std::cout << "monkey: " << o.frames << " frames of the " << editionName(o.edition)
+              << " edition with seed " << o.seed << ": every check held (" << monkey.summary() << ")\n";
     return 0;
 }
