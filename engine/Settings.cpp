@@ -95,7 +95,9 @@ OpenResult openFile(const std::filesystem::path& file,
     r.readOnly = sqlite3_db_readonly(db, "main") == 1;
 
     {
-        Statement check(db, "PRAGMA quick_check");
+        // The full check: the quick one passes a row whose key disagrees with the key's index, and a write
+        // through the index would then miss the row, reported as success.
+        Statement check(db, "PRAGMA integrity_check(1)");
         if (check.prepareResult() != SQLITE_OK) return fail(r, db, check.prepareResult(), {});
         rc = sqlite3_step(check.get());
         if (rc != SQLITE_ROW) return fail(r, db, rc, {});

@@ -204,6 +204,22 @@ TEST_F(SettingsStoreTest, AProcessKilledAtAnyMomentLeavesOneWholeFlush) {
 }
 
 TEST_F(SettingsStoreTest, ADamagedFileIsMovedAsideAndAFreshStoreStarts) {
+    // A row whose key no longer matches the key's index: a quick check passes it, but a write through the
+    // index then misses the row and the written value does not read back.
+    std::string mismatchedIndex;
+    {
+        {
+            SettingsStore store(file);
+            store.setInt("Games Played", 3);
+            store.setInt("Best Score", 4);
+            ASSERT_TRUE(store.flush());
+        }
+        mismatchedIndex = readFile(file);
+        const size_t row = mismatchedIndex.find("Games Played"); // the table's page comes before the index's
+        ASSERT_NE(row, std::string::npos);
+        mismatchedIndex[row + 7] = 'X';
+        fs::remove(file);
+    }
     std::string validStore;
     {
         SettingsStore store(file);
@@ -221,6 +237,7 @@ TEST_F(SettingsStoreTest, ADamagedFileIsMovedAsideAndAFreshStoreStarts) {
         {"not a database", "Diamonds Collected=12\nthis was never SQLite\n"},
         {"clobbered pages", clobbered},
         {"truncated", truncated},
+        {"a key that disagrees with its index", mismatchedIndex},
     };
     for (const auto& [what, bytes] : damages) {
         SCOPED_TRACE(what);
