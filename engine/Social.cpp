@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <string>
 #include <sqlite3.h>
+#include <string>
 #include <string_view>
 
 #include "engine/Engine.h"
