@@ -107,62 +107,79 @@ void MyCube::update() {
     // Speeds are degrees per 1/60 s; a frame of another length turns, counts and scores in proportion.
     const float frameScale = dt / kReferenceFrameTime;
 
-    // 1. The rig's limits.
+    // The speed limit and drag of the rig on show; the stopwatch stops with the spinner.
+    MyUpdateRigLimits();
+    if (myRotationSpeed == 0) myTimerShouldCount = false;
+    // The flip's half turn and the tilt slider's lift.
+    MyUpdateFlip();
+    MyUpdateVerticalPosition();
+    // The game manager once it exists; the diamonds in its theme's colour.
+    if (!myGameManager) myGameManager = MyGameManager::Instance();
+    MyUpdateDiamondTheme();
+    // The finger sets the speed, the needle shows the mean of the last readings, and the spinner turns.
+    MyUpdateRotationFromInput();
+    MyUpdateNeedle();
+    const float turn = myRotationSpeed * frameScale;
+    MyTurnSpinner(turn);
+    // Whole spins count for diamonds and the score; the running sound follows the speed.
+    MyCountSpins(turn);
+    MyUpdateSpinnerSound();
+    // A Challenge round's time runs out into Game Over.
+    MyCountDown(dt);
+    // Drag slows the spinner toward rest; the stopwatch runs while it should.
+    MyApplyDrag(dt);
+    if (myTimerShouldCount) myTimer += dt;
+    // The readouts and the LED colours.
+    MyUpdateTexts();
+    MyUpdateLEDColors();
+}
+
+void MyCube::MyUpdateRigLimits() {
     if (mySpinnerForReal_Spinner && mySpinnerForReal_Spinner->myNumberOfLobes > 0)
         myMaxSpeed = 3 / mySpinnerForReal_Spinner->myNumberOfLobes * 625;
     myDrag = myMaxSpeed / mySecondsToDecelerate / 10;
+}
 
-    // 2. The stopwatch stops with the spinner.
-    if (myRotationSpeed == 0) myTimerShouldCount = false;
+void MyCube::MyUpdateDiamondTheme() {
+    if (!myGameManager) return;
+    const tv::Color c = myGameManager->myDarkMode ? myGameManager->myColor_DarkMode : tv::Color::white();
+    if (myMaterial_Diamond) myMaterial_Diamond->setColor(c);
+    if (myMaterial_DiamondHit) myMaterial_DiamondHit->setColor(c);
+}
 
-    // 3, 4. Flip and tilt.
-    MyUpdateFlip();
-    MyUpdateVerticalPosition();
+void MyCube::MyUpdateNeedle() {
+    if (!myRPM_Needle) return;
+    myRPM_Needle->transform().setRotation(tv::Quat{1, 0, 0, 0});
+    myRPM_Needle->transform().rotate({0, 0, myRPM / myMaxSpeed * -180}, tv::Space::World);
+}
 
-    // 5. Diamond materials follow the theme.
-    if (!myGameManager) myGameManager = MyGameManager::Instance();
-    if (myGameManager) {
-        const tv::Color c = myGameManager->myDarkMode ? myGameManager->myColor_DarkMode : tv::Color::white();
-        if (myMaterial_Diamond) myMaterial_Diamond->setColor(c);
-        if (myMaterial_DiamondHit) myMaterial_DiamondHit->setColor(c);
-    }
-
-    // 6. Swipe to speed.
-    MyUpdateRotationFromInput();
-
-    // 7. Needle: the mean left by the latest sampling, not clamped.
-    if (myRPM_Needle) {
-        myRPM_Needle->transform().setRotation(tv::Quat{1, 0, 0, 0});
-        myRPM_Needle->transform().rotate({0, 0, myRPM / myMaxSpeed * -180}, tv::Space::World);
-    }
-
-    // 8. Turn.
-    const float turn = myRotationSpeed * frameScale;
+void MyCube::MyTurnSpinner(float turn) {
     if (mySpinner) mySpinner->transform().rotate({0, 0, turn}, tv::Space::Self);
     if (myMotionBlur) {
         myMotionBlur->degrees = turn;
         const float lobes = mySpinnerForReal_Spinner ? mySpinnerForReal_Spinner->myNumberOfLobes : 0;
         myMotionBlur->period = lobes >= 1 ? 360 / lobes : 360;
     }
+}
 
-    // 9. Spin count, diamonds and score.
+void MyCube::MyCountSpins(float turn) {
     const double oldWhole = std::floor(mySpinCounter);
     mySpinCounter += std::abs(turn / 360);
     const double newWhole = std::floor(mySpinCounter);
-    if (myGameStatus == MyGameStatus::Playing && myGameManager) {
-        if (newWhole > oldWhole && myApp == MyApp::TorvanePro) {
-            // A slow frame can pass more than one multiple of 25: one diamond for each.
-            const long long awards =
-                static_cast<long long>(std::floor(newWhole / 25) - std::floor(oldWhole / 25));
-            for (long long i = 0; i < awards; ++i)
-                myGameManager->MyShow_TimeBonus();
-        }
-        // An endless round long enough to pass the largest integer keeps that score.
-        myGameManager->myScore =
-            static_cast<int>(std::min(newWhole, static_cast<double>(std::numeric_limits<int>::max())));
+    if (myGameStatus != MyGameStatus::Playing || !myGameManager) return;
+    if (newWhole > oldWhole && myApp == MyApp::TorvanePro) {
+        // A slow frame can pass more than one multiple of 25: one diamond for each.
+        const long long awards =
+            static_cast<long long>(std::floor(newWhole / 25) - std::floor(oldWhole / 25));
+        for (long long i = 0; i < awards; ++i)
+            myGameManager->MyShow_TimeBonus();
     }
+    // An endless round long enough to pass the largest integer keeps that score.
+    myGameManager->myScore =
+        static_cast<int>(std::min(newWhole, static_cast<double>(std::numeric_limits<int>::max())));
+}
 
-    // 10. Sound.
+void MyCube::MyUpdateSpinnerSound() {
     if (myRotationSpeed != 0) {
         MySetVolumeForRPM();
         if (!myAudioIsPlaying) {
@@ -174,15 +191,15 @@ void MyCube::update() {
         if (myTask_StartSpinnerSound.assigned()) myTask_StartSpinnerSound.kill();
         MyStopSound();
     }
+}
 
-    // 11. Countdown and Game Over.
-    if (myGameStatus == MyGameStatus::Playing && myGameManager &&
-        myGameManager->myGameMode == MyGameMode::Challenge)
-        myTimeValue -= dt;
-    if (myTimeValue <= 0 && myGameStatus == MyGameStatus::Playing && myGameManager)
-        myGameManager->MyChangeStatus(::MyGameStatus::GameOver, true);
+void MyCube::MyCountDown(float dt) {
+    if (myGameStatus != MyGameStatus::Playing || !myGameManager) return;
+    if (myGameManager->myGameMode == MyGameMode::Challenge) myTimeValue -= dt;
+    if (myTimeValue <= 0) myGameManager->MyChangeStatus(::MyGameStatus::GameOver, true);
+}
 
-    // 12. Drag, never past rest.
+void MyCube::MyApplyDrag(float dt) {
     const float d = myDrag * dt;
     if (myRotationSpeed < 0) {
         myRotationSpeed += d;
@@ -191,13 +208,6 @@ void MyCube::update() {
         myRotationSpeed -= d;
         if (myRotationSpeed < 0) myRotationSpeed = 0;
     }
-
-    // 13. Stopwatch.
-    if (myTimerShouldCount) myTimer += dt;
-
-    // 14, 15.
-    MyUpdateTexts();
-    MyUpdateLEDColors();
 }
 
 void MyCube::MyUpdateRotationFromInput() {

@@ -163,6 +163,23 @@ public:
         myButton_Customize_Color3;
 
     // --- spin dynamics (MyCube.cpp) ----------------------------------------------------------------
+    // The frame step's parts, in the order update() runs them.
+    /// The speed limit (by the rig's lobes) and the drag of the spinner on show.
+    void MyUpdateRigLimits();
+    /// The diamond materials in the game manager's theme colour (white by day).
+    void MyUpdateDiamondTheme();
+    /// The needle at the RPM mean of the latest readings, not clamped.
+    void MyUpdateNeedle();
+    /// Turns the spinner by `turn` degrees and tells its motion blur the turn and the shape's period.
+    void MyTurnSpinner(float turn);
+    /// Adds `turn` to the spin count; in a round, a diamond per 25 whole spins (Pro) and the score.
+    void MyCountSpins(float turn);
+    /// The running sound while the spinner turns (its volume by the RPM), none while it rests.
+    void MyUpdateSpinnerSound();
+    /// A Challenge round's time runs down by `dt`; at 0 the game is over.
+    void MyCountDown(float dt);
+    /// Drag slows the spinner by its share of `dt`, never past rest.
+    void MyApplyDrag(float dt);
     /// Turns the recognizer's swipe into speed; called by the frame step.
     void MyUpdateRotationFromInput();
     /// Adds a sample of the current speed to the RPM window and returns the new mean.
