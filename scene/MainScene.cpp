@@ -130,14 +130,27 @@ void buildStartScene() {
     camera.addComponent<tv::Camera>().background = {0.06f, 0.07f, 0.1f, 1};
 }
 
-void buildMainScene(const SceneOptions& options) {
-    SceneContext ctx;
-    ctx.options = options;
+/// The two lights of the main scene.
+struct Lights {
+    tv::Light& scene; ///< the scene's light, with the shadows switch
+    tv::Light& ui;    ///< the UI layer's own light
+};
+
+/// The game manager and the sound switch that share its object.
+struct Managers {
+    MyGameManager& manager;
+    MySound& sound;
+};
+
+/// The theme's fonts: the game's text face, plain and bold.
+void addFonts(SceneContext& ctx) {
     ctx.font = std::make_shared<tv::Font>(tv::Font{"DejaVu Sans", false});
     ctx.fontBold = std::make_shared<tv::Font>(tv::Font{"DejaVu Sans", true});
-    const int uiLayer = tv::layers::byName("UI");
+}
 
-    // Cameras: the spinner at the origin seen from +z; the canvas drawn over it by its own camera.
+/// Cameras: the spinner at the origin seen from +z; the canvas drawn over it by its own camera, which is
+/// returned.
+tv::Camera& addCameras(SceneContext& ctx) {
     GameObject& mainCamera = tv::GameObject::create("Main Camera");
     mainCamera.setTag("MainCamera");
     mainCamera.transform().setLocalPosition({0, 0, kMainCameraDistance});
@@ -156,9 +169,12 @@ void buildMainScene(const SceneOptions& options) {
     uiCamera.cullingMask = layerBit("UI");
     uiCamera.depth = 1;
     ctx.uiCamera = &uiCameraObject;
+    return uiCamera;
+}
 
-    // Lights: the scene's light with the shadows switch, and the UI layer's own light.
-    // Both lights shine the way their camera looks (-z), down and to the right from the upper left.
+/// Lights: the scene's light with the shadows switch, and the UI layer's own light. Both shine the way
+/// their camera looks (-z), down and to the right from the upper left.
+Lights addLights(SceneContext& ctx) {
     GameObject& lightObject = tv::GameObject::create("Directional Light");
     lightObject.transform().setLocalEulerAngles({25, 165, 0});
     auto& light = lightObject.addComponent<tv::Light>();
@@ -173,8 +189,12 @@ void buildMainScene(const SceneOptions& options) {
     uiLight.intensity = 1.25f;
     uiLight.cullingMask = layerBit("UI");
     ctx.directionalLightUI = &uiLightObject;
+    return {light, uiLight};
+}
 
-    // The game manager's object and its siblings.
+/// The game manager's object and its siblings (input, sound switch with its sources, services, the
+/// Escape key), and the manager's theme: fonts, text colours, lights and the shadows-off picture.
+Managers addGameManager(SceneContext& ctx, const Lights& lights) {
     GameObject& managerObject = tv::GameObject::create("MyGameManager");
     ctx.managerObject = &managerObject;
     auto& manager = managerObject.addComponent<MyGameManager>();
@@ -195,22 +215,29 @@ void buildMainScene(const SceneOptions& options) {
     manager.myColor_Text_Dark = {0.16f, 0.18f, 0.24f, 1};
     manager.myColor_DarkMode = {0.45f, 0.45f, 0.55f, 1};
     manager.myTextShadowDistance = {2, -2};
-    manager.myDirectionalLight = &light;
-    manager.myDirectionalLight_UI = &uiLight;
+    manager.myDirectionalLight = &lights.scene;
+    manager.myDirectionalLight_UI = &lights.ui;
     manager.myShadowsOffSprite = icons::roundButton(Icon::ShadowsOff);
+    return {manager, sound};
+}
 
-    // The canvas: canvas units are the UI layer's world units (scale 1), origin at the canvas centre.
+/// The canvas: canvas units are the UI layer's world units (scale 1), origin at the canvas centre.
+void addCanvas(SceneContext& ctx, tv::Camera& uiCamera, MyGameManager& manager) {
     GameObject& canvasObject = tv::GameObject::create("Canvas");
-    canvasObject.setLayer(uiLayer);
+    canvasObject.setLayer(tv::layers::byName("UI"));
     canvasObject.addComponent<tv::RectTransform>();
     auto& canvas = canvasObject.addComponent<tv::Canvas>();
     canvas.referenceResolution = {768, 1024};
     canvas.worldCamera = &uiCamera;
     ctx.canvas = &canvasObject;
     manager.myUI_Canvas = &canvasObject;
+}
 
-    // --- intro ------------------------------------------------------------------------------------
-    GameObject& intro = makeScreen("myUI_Intro", canvasObject,
+/// The intro: title, best score and shadow status on top; Play and Endless below; the links column on
+/// the left (with the designer's button in the designer edition) and the switches column on the right.
+/// Returns the sound switch, whose picture the playing screen's switch mirrors.
+tv::Button& buildIntroScreen(SceneContext& ctx, MyGameManager& manager, MySound& sound) {
+    GameObject& intro = makeScreen("myUI_Intro", *ctx.canvas,
                                    {.top = 330, .bottom = 380, .left = 120, .right = 120}, ctx.intro);
     ctx.uiIntro = &intro;
     manager.myUI_Intro = &intro;
@@ -234,7 +261,7 @@ void buildMainScene(const SceneOptions& options) {
                manager, "MyButtonAction_Twitter", ctx, Icon::Twitter);
     ui::button("Help", ctx.intro.left, {0, 0.5f}, {76, 76}, {60, columnY(2)}, "HELP", ButtonLook::Round,
                manager, "MyButtonAction_Help", ctx, Icon::Help);
-    if (options.edition == Edition::Designer)
+    if (ctx.options.edition == Edition::Designer)
         ui::button("Customize", ctx.intro.left, {0, 0.5f}, {76, 76}, {60, columnY(3)}, "DESIGN",
                    ButtonLook::Round, manager, "MyButtonAction_Customize", ctx, Icon::Design);
 
@@ -250,9 +277,14 @@ void buildMainScene(const SceneOptions& options) {
                ButtonLook::Round, manager, "MyButtonAction_Leaderboard", ctx, Icon::Leaderboard);
     ui::button("Rate", ctx.intro.right, {1, 0.5f}, {76, 76}, {-60, columnY(3)}, "RATE", ButtonLook::Round,
                manager, "MyButtonAction_Rate", ctx, Icon::Rate);
+    return introSound;
+}
 
-    // --- playing ----------------------------------------------------------------------------------
-    GameObject& playing = makeScreen("myUI_Playing", canvasObject, {.top = 230, .bottom = 260}, ctx.playing);
+/// The playing screen's bar: End, Home, the sound switch (mirroring the intro's picture), the score and
+/// the diamonds count, which is returned to go beside the stage's diamond once the stage is built.
+tv::Text& buildPlayingScreen(SceneContext& ctx, MyGameManager& manager, MySound& sound,
+                             tv::Button& introSound) {
+    GameObject& playing = makeScreen("myUI_Playing", *ctx.canvas, {.top = 230, .bottom = 260}, ctx.playing);
     ctx.uiPlaying = &playing;
     manager.myUI_Playing = &playing;
     ui::button("EndGame", ctx.playing.top, {0, 1}, {170, 64}, {105, -52}, "END", ButtonLook::Secondary,
@@ -269,10 +301,14 @@ void buildMainScene(const SceneOptions& options) {
     tv::Text& diamonds = ui::text("myTextDiamonds", ctx.playing.top, {1, 1}, {120, 56}, {-160, -150}, 32,
                                   true, ctx, tv::TextAnchor::MiddleRight);
     manager.myTextDiamonds = &diamonds;
+    return diamonds;
+}
 
-    // --- game over --------------------------------------------------------------------------------
+/// Game over: the round's headline (a Challenge round's or GAME OVER after an Endless one) and reason,
+/// the score column, Share and Scores on the right, Retry, Home and Continue below.
+void buildGameOverScreen(SceneContext& ctx, MyGameManager& manager) {
     GameObject& gameOver =
-        makeScreen("myUI_GameOver", canvasObject,
+        makeScreen("myUI_GameOver", *ctx.canvas,
                    {.top = 260, .bottom = 280, .left = 210, .right = 130, .columnLength = 360}, ctx.gameOver);
     ctx.uiGameOver = &gameOver;
     manager.myUI_GameOver = &gameOver;
@@ -298,17 +334,21 @@ void buildMainScene(const SceneOptions& options) {
                manager, "MyButtonAction_Home", ctx, Icon::Home);
     ui::button("Continue", ctx.gameOver.bottom, {0.5f, 0}, {300, 64}, {0, 62}, "CONTINUE",
                ButtonLook::Secondary, manager, "MyButtonAction_Continue", ctx, Icon::Continue);
+}
 
-    // --- customise (its pages come with the stage's designer content) ------------------------------
+/// The designer's screen: its title only; its pages come with the stage's designer content.
+void buildCustomizeScreen(SceneContext& ctx, MyGameManager& manager) {
     GameObject& customize =
-        makeScreen("myUI_Customize", canvasObject, {.top = 200, .bottom = 300}, ctx.customize);
+        makeScreen("myUI_Customize", *ctx.canvas, {.top = 200, .bottom = 300}, ctx.customize);
     ctx.uiCustomize = &customize;
     manager.myUI_Customize = &customize;
     ui::text("Customize Title", ctx.customize.top, {0.5f, 1}, {600, 70}, {0, -90}, 44, true, ctx).text =
         "DESIGNER";
+}
 
-    // --- rate -------------------------------------------------------------------------------------
-    GameObject& rate = makeScreen("myUI_Rate", canvasObject, {.top = 300, .bottom = 280}, ctx.rate);
+/// The rating request: the message, Rate Now and Later.
+void buildRateScreen(SceneContext& ctx, MyGameManager& manager) {
+    GameObject& rate = makeScreen("myUI_Rate", *ctx.canvas, {.top = 300, .bottom = 280}, ctx.rate);
     ctx.uiRate = &rate;
     manager.myUI_Rate = &rate;
     ui::text("Rate Message", ctx.rate.top, {0.5f, 1}, {680, 160}, {0, -130}, 44, true, ctx).text =
@@ -317,10 +357,12 @@ void buildMainScene(const SceneOptions& options) {
                manager, "MyButtonAction_RateNow", ctx, Icon::Rate);
     ui::button("RateLater", ctx.rate.bottom, {0.5f, 0}, {280, 64}, {0, 70}, "LATER", ButtonLook::Secondary,
                manager, "MyButtonAction_RateLater", ctx);
+}
 
-    // --- the diamond award, shown over the screens ---------------------------------------------------
-    // A dark pill behind the gem (the stage's content puts a cut gem in "TimeBonus Diamond") and the text.
-    GameObject& timeBonus = ui::rect("myTimeBonus", &canvasObject, {0.5f, 0.5f}, {360, 90}, {0, 230});
+/// The diamond award, shown over the screens: a dark pill behind the gem (the stage's content puts a cut
+/// gem in "TimeBonus Diamond"), the text, and the sparks thrown out of the gem.
+void buildDiamondAward(SceneContext& ctx, MyGameManager& manager) {
+    GameObject& timeBonus = ui::rect("myTimeBonus", ctx.canvas, {0.5f, 0.5f}, {360, 90}, {0, 230});
     auto& bonusBacking = timeBonus.addComponent<tv::Image>();
     bonusBacking.sprite = ui::secondaryBoxSprite();
     bonusBacking.type = tv::ImageType::Sliced;
@@ -342,9 +384,12 @@ void buildMainScene(const SceneOptions& options) {
     manager.myTimeBonus = &timeBonus;
     manager.myTimeBonus_DiamondHit = &diamondHit;
     timeBonus.setActive(false);
+}
 
-    // --- directions: no screen of its own; an overlay while the status is Directions ----------------
-    GameObject& directions = ui::stretch("Directions", &canvasObject);
+/// The directions: no screen of its own; an overlay (the swipe hint, the text, Got It) while the status
+/// is Directions.
+void buildDirectionsOverlay(SceneContext& ctx, MyGameManager& manager) {
+    GameObject& directions = ui::stretch("Directions", ctx.canvas);
     GameObject& directionsPanel = ui::stretch("Directions Panel", &directions);
     directionsPanel.setTag("MyUI");
     auto& hint =
@@ -359,18 +404,20 @@ void buildMainScene(const SceneOptions& options) {
                ButtonLook::Primary, manager, "MyButtonAction_Home", ctx, Icon::Check);
     directions.addComponent<UiDirectionsOverlay>().myPanel = &directionsPanel;
     directionsPanel.setActive(false);
+}
 
-    // --- the loading cover, in front of everything ---------------------------------------------------
-    GameObject& preloading = ui::stretch("myUI_Preloading", &canvasObject);
+/// The loading cover, in front of everything.
+void buildLoadingCover(SceneContext& ctx, MyGameManager& manager) {
+    GameObject& preloading = ui::stretch("myUI_Preloading", ctx.canvas);
     auto& cover = preloading.addComponent<tv::Image>();
     cover.color = {0.06f, 0.07f, 0.1f, 1};
     ui::text("Preloading Text", &preloading, {0.5f, 0.5f}, {400, 60}, {0, 0}, 32, true, ctx).text = "LOADING";
     ctx.uiPreloading = &preloading;
     manager.myUI_Preloading = &preloading;
+}
 
-    // The stage's part, then the diamonds count beside the stage's diamond picture.
-    buildStage(ctx);
-    buildDesigner(ctx);
+/// Moves the playing screen's diamonds count beside the stage's diamond picture ("Diamond Score").
+void placeDiamondsCount(SceneContext& ctx, tv::Text& diamonds) {
     for (tv::Transform* child : ctx.playing.top->transform().children())
         if (child->gameObject().name() == "Diamond Score") {
             diamonds.transform().setParent(child, false);
@@ -378,6 +425,32 @@ void buildMainScene(const SceneOptions& options) {
             r->setAnchored({0, 0.5f}, {120, 56}, {-8, 0});
             r->pivot = {1, 0.5f};
         }
+}
+
+/// The main scene, in the order its objects are made: cameras, lights, the game manager, the canvas
+/// with its screens and overlays, the stage's and the designer's content; then the report's sections.
+void buildMainScene(const SceneOptions& options) {
+    SceneContext ctx;
+    ctx.options = options;
+    addFonts(ctx);
+    tv::Camera& uiCamera = addCameras(ctx);
+    const Lights lights = addLights(ctx);
+    const Managers managers = addGameManager(ctx, lights);
+    MyGameManager& manager = managers.manager;
+    addCanvas(ctx, uiCamera, manager);
+
+    tv::Button& introSound = buildIntroScreen(ctx, manager, managers.sound);
+    tv::Text& diamonds = buildPlayingScreen(ctx, manager, managers.sound, introSound);
+    buildGameOverScreen(ctx, manager);
+    buildCustomizeScreen(ctx, manager);
+    buildRateScreen(ctx, manager);
+    buildDiamondAward(ctx, manager);
+    buildDirectionsOverlay(ctx, manager);
+    buildLoadingCover(ctx, manager);
+
+    buildStage(ctx);
+    buildDesigner(ctx);
+    placeDiamondsCount(ctx, diamonds);
 
     registerGameReport();
     registerServicesReport();
