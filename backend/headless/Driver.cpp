@@ -224,144 +224,162 @@ std::optional<std::string> Driver::outOfReach(const Command& c) const {
     return std::nullopt;
 }
 
-std::optional<Driver::Failure> Driver::execute(const Command& c) {
-    auto scriptError = [&](const std::string& message) {
-        return Failure{kExitScriptError,
-                       ScriptError{c.line, std::string(commandName(c.kind)) + ": " + message}.text()};
-    };
-    if (auto why = outOfReach(c)) return scriptError(*why);
-    auto needNoTouch = [&]() -> std::optional<Failure> {
-        if (hand_.touching()) return scriptError("a touch is already down (end it with 'up' first)");
-        return std::nullopt;
-    };
-    auto needTouch = [&]() -> std::optional<Failure> {
-        if (!hand_.touching()) return scriptError("no touch is down (begin one with 'down X Y' first)");
-        return std::nullopt;
-    };
+Driver::Failure Driver::scriptError(const Command& c, const std::string& message) const {
+    return Failure{kExitScriptError,
+                   ScriptError{c.line, std::string(commandName(c.kind)) + ": " + message}.text()};
+}
 
+std::optional<Driver::Failure> Driver::needNoTouch(const Command& c) const {
+    if (hand_.touching()) return scriptError(c, "a touch is already down (end it with 'up' first)");
+    return std::nullopt;
+}
+
+std::optional<Driver::Failure> Driver::needTouch(const Command& c) const {
+    if (!hand_.touching()) return scriptError(c, "no touch is down (begin one with 'down X Y' first)");
+    return std::nullopt;
+}
+
+void Driver::idleFrames(int n) {
+    for (int i = 0; i < n; ++i)
+        frame(hand_.idle());
+}
+
+std::optional<Driver::Failure> Driver::circle(const Command& c) {
+    if (auto f = needNoTouch(c)) return f;
+    auto at = [&](int i) {
+        double a = glm::radians(c.angleFrom + (static_cast<double>(c.angleTo) - c.angleFrom) * i / c.count);
+        return Vec2{c.point.x + c.radius * static_cast<float>(std::cos(a)),
+                    c.point.y + c.radius * static_cast<float>(std::sin(a))};
+    };
+    frame(hand_.touchDown(at(0)));
+    for (int i = 1; i <= c.count; ++i)
+        frame(hand_.touchMove(at(i)));
+    frame(hand_.touchUp());
+    return std::nullopt;
+}
+
+std::optional<Driver::Failure> Driver::click(const Command& c) {
+    if (auto f = needNoTouch(c)) return f;
+    std::string error;
+    auto p = findControl(c.name, false, error);
+    if (!p) return scriptError(c, error);
+    frame(hand_.touchDown(*p));
+    frame(hand_.touchUp());
+    return std::nullopt;
+}
+
+std::optional<Driver::Failure> Driver::drag(const Command& c) {
+    if (auto f = needNoTouch(c)) return f;
+    std::string error;
+    auto p = findControl(c.name, true, error);
+    if (!p) return scriptError(c, error);
+    frame(hand_.touchDown(*p));
+    for (int i = 1; i <= c.count; ++i)
+        frame(hand_.touchMove(*p + c.point * (static_cast<float>(i) / static_cast<float>(c.count))));
+    // The finger holds still for ten frames before it lifts.
+    idleFrames(10);
+    frame(hand_.touchUp());
+    return std::nullopt;
+}
+
+std::optional<Driver::Failure> Driver::callAction(const Command& c) {
+    Component* target = nullptr;
+    session_->engine().forEachComponent(false, [&](Component& comp) {
+        if (comp.isActiveAndEnabled() && comp.hasOperation(c.name)) target = &comp;
+        return target == nullptr;
+    });
+    if (!target) return scriptError(c, "no active component has the operation " + quoted(c.name));
+    target->callOperation(c.name, c.value.value_or(0.0f));
+    return std::nullopt;
+}
+
+std::optional<Driver::Failure> Driver::restart() {
+    session_->stop();
+    hand_.release();
+    if (!ownSession_) {
+        session_->start();
+        return std::nullopt;
+    }
+    session_->setDevices(nullptr, nullptr, nullptr);
+    renderer_.reset(); // from scratch: a fresh renderer too
+    std::string error;
+    if (!start(error)) return Failure{kExitFailure, error};
+    return std::nullopt;
+}
+
+std::optional<Driver::Failure> Driver::screenshot(const Command& c) {
+    if (!ownSession_) return scriptError(c, "not here: the game runs in a page, whose own screenshot serves");
+    if (!options_.render) return scriptError(c, "needs --render (no frames are drawn without it)");
+    auto pixels = renderer_->readPixels();
+    if (!pixels) return scriptError(c, "no frame has been drawn yet (run a frame first)");
+    auto png = encodePNG(*pixels);
+    if (png.empty()) return Failure{kExitFailure, "screenshot: the frame couldn't be encoded as PNG"};
+    std::ofstream f(c.name, std::ios::binary | std::ios::trunc);
+    if (f) f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!f || !f.flush())
+        return Failure{kExitFailure,
+                       "screenshot: couldn't write " + quoted(c.name) + ": " + std::strerror(errno)};
+    return std::nullopt;
+}
+
+std::optional<Driver::Failure> Driver::execute(const Command& c) {
+    if (auto why = outOfReach(c)) return scriptError(c, *why);
     switch (c.kind) {
     case CommandKind::Frames:
-        for (int i = 0; i < c.count; ++i)
-            frame(hand_.idle());
+        idleFrames(c.count);
         break;
-    case CommandKind::Seconds: {
-        const auto n = static_cast<int>(std::round(c.seconds / static_cast<double>(options_.dt)));
-        for (int i = 0; i < n; ++i)
-            frame(hand_.idle());
+    case CommandKind::Seconds:
+        idleFrames(static_cast<int>(std::round(c.seconds / static_cast<double>(options_.dt))));
         break;
-    }
     case CommandKind::Down:
-        if (auto f = needNoTouch()) return f;
+        if (auto f = needNoTouch(c)) return f;
         frame(hand_.touchDown(c.point));
         break;
     case CommandKind::Move:
-        if (auto f = needTouch()) return f;
+        if (auto f = needTouch(c)) return f;
         frame(hand_.touchMove(c.point));
         break;
     case CommandKind::Up:
-        if (auto f = needTouch()) return f;
+        if (auto f = needTouch(c)) return f;
         frame(hand_.touchUp());
         break;
     case CommandKind::MouseDown:
         if (hand_.mouseHeld())
-            return scriptError("the button is already down (release it with 'mouse-up' first)");
+            return scriptError(c, "the button is already down (release it with 'mouse-up' first)");
         frame(hand_.mouseDown(c.point));
         break;
     case CommandKind::MouseMove:
         frame(hand_.mouseMove(c.point));
         break;
     case CommandKind::MouseUp:
-        if (!hand_.mouseHeld()) return scriptError("the button is not down");
+        if (!hand_.mouseHeld()) return scriptError(c, "the button is not down");
         frame(hand_.mouseUp());
         break;
-    case CommandKind::Circle: {
-        if (auto f = needNoTouch()) return f;
-        auto at = [&](int i) {
-            double a =
-                glm::radians(c.angleFrom + (static_cast<double>(c.angleTo) - c.angleFrom) * i / c.count);
-            return Vec2{c.point.x + c.radius * static_cast<float>(std::cos(a)),
-                        c.point.y + c.radius * static_cast<float>(std::sin(a))};
-        };
-        frame(hand_.touchDown(at(0)));
-        for (int i = 1; i <= c.count; ++i)
-            frame(hand_.touchMove(at(i)));
-        frame(hand_.touchUp());
-        break;
-    }
-    case CommandKind::Click: {
-        if (auto f = needNoTouch()) return f;
-        std::string error;
-        auto p = findControl(c.name, false, error);
-        if (!p) return scriptError(error);
-        frame(hand_.touchDown(*p));
-        frame(hand_.touchUp());
-        break;
-    }
-    case CommandKind::Drag: {
-        if (auto f = needNoTouch()) return f;
-        std::string error;
-        auto p = findControl(c.name, true, error);
-        if (!p) return scriptError(error);
-        frame(hand_.touchDown(*p));
-        for (int i = 1; i <= c.count; ++i)
-            frame(hand_.touchMove(*p + c.point * (static_cast<float>(i) / static_cast<float>(c.count))));
-        for (int i = 0; i < 10; ++i)
-            frame(hand_.idle());
-        frame(hand_.touchUp());
-        break;
-    }
+    case CommandKind::Circle:
+        return circle(c);
+    case CommandKind::Click:
+        return click(c);
+    case CommandKind::Drag:
+        return drag(c);
     case CommandKind::Key:
         frame(hand_.key(c.name));
         break;
-    case CommandKind::Action: {
-        Component* target = nullptr;
-        session_->engine().forEachComponent(false, [&](Component& comp) {
-            if (comp.isActiveAndEnabled() && comp.hasOperation(c.name)) target = &comp;
-            return target == nullptr;
-        });
-        if (!target) return scriptError("no active component has the operation " + quoted(c.name));
-        target->callOperation(c.name, c.value.value_or(0.0f));
-        break;
-    }
+    case CommandKind::Action:
+        return callAction(c);
     case CommandKind::Pause:
         session_->engine().pause(true);
         break;
     case CommandKind::Resume:
         session_->engine().pause(false);
         break;
-    case CommandKind::Restart: {
-        session_->stop();
-        hand_.release();
-        if (!ownSession_) {
-            session_->start();
-            break;
-        }
-        session_->setDevices(nullptr, nullptr, nullptr);
-        renderer_.reset(); // from scratch: a fresh renderer too
-        std::string error;
-        if (!start(error)) return Failure{kExitFailure, error};
-        break;
-    }
+    case CommandKind::Restart:
+        return restart();
     case CommandKind::Report:
         out_ << (hooks_.report ? hooks_.report() : std::string("{}")) << '\n';
         out_.flush();
         break;
-    case CommandKind::Screenshot: {
-        if (!ownSession_)
-            return scriptError("not here: the game runs in a page, whose own screenshot serves");
-        if (!options_.render) return scriptError("needs --render (no frames are drawn without it)");
-        auto pixels = renderer_->readPixels();
-        if (!pixels) return scriptError("no frame has been drawn yet (run a frame first)");
-        auto png = encodePNG(*pixels);
-        if (png.empty()) return Failure{kExitFailure, "screenshot: the frame couldn't be encoded as PNG"};
-        std::ofstream f(c.name, std::ios::binary | std::ios::trunc);
-        if (f) f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        if (!f || !f.flush()) {
-            return Failure{kExitFailure,
-                           "screenshot: couldn't write " + quoted(c.name) + ": " + std::strerror(errno)};
-        }
-        break;
-    }
+    case CommandKind::Screenshot:
+        return screenshot(c);
     }
     return std::nullopt;
 }

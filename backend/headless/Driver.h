@@ -78,6 +78,20 @@ private:
     std::optional<std::string> outOfReach(const Command& c) const;
     /// Runs one command; a failure stops the run.
     std::optional<Failure> execute(const Command& c);
+    // The commands that take more than one frame or act outside the frames, each a step of execute().
+    std::optional<Failure> circle(const Command& c);
+    std::optional<Failure> click(const Command& c);
+    std::optional<Failure> drag(const Command& c);
+    std::optional<Failure> callAction(const Command& c);
+    std::optional<Failure> restart();
+    std::optional<Failure> screenshot(const Command& c);
+    /// Runs `n` frames without a touch or a key.
+    void idleFrames(int n);
+    /// A script error on the command's line, named after the command.
+    Failure scriptError(const Command& c, const std::string& message) const;
+    /// A script error unless no touch is down (needNoTouch) or one is (needTouch).
+    std::optional<Failure> needNoTouch(const Command& c) const;
+    std::optional<Failure> needTouch(const Command& c) const;
     void frame(const InputState& input);
     /// Centre of the screen rectangle of the active object named `name` (with a scroll view when
     /// `scrollView`); an error message when there is none.

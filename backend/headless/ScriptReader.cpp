@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tv::headless {
@@ -125,130 +126,196 @@ bool isKeyName(std::string_view n) {
     return false;
 }
 
-ParsedLine parseScriptLine(std::string_view text, int line) {
-    ParsedLine out;
-    std::string_view s = trim(text);
-    if (s.empty() || s.front() == '#') return out;
+namespace {
 
-    auto fail = [&](std::string message) {
-        out.error = ScriptError{line, std::move(message)};
-        return out;
-    };
+/// What can be wrong with a line: its message, or nothing.
+using Problem = std::optional<std::string>;
 
-    size_t wordEnd = 0;
-    while (wordEnd < s.size() && !isSpace(s[wordEnd]))
-        ++wordEnd;
-    std::string_view word = s.substr(0, wordEnd);
-    std::string_view rest = trim(s.substr(wordEnd));
+/// Reads the arguments of one command into it, one step for each shape of arguments; each step returns
+/// what is wrong with them, quoting the command's usage.
+class ArgumentReader {
+public:
+    ArgumentReader(std::string_view rest, const Syntax& syntax)
+        : rest_(rest), args_(words(rest)), usage_(std::string("usage is '") + syntax.usage + "'") {}
 
-    const Syntax* syntax = nullptr;
-    for (auto& k : kSyntax)
-        if (word == k.word) syntax = &k;
-    if (!syntax) return fail(std::string("unknown command ") + quoted(word));
+    Problem read(Command& c) const {
+        switch (c.kind) {
+        case CommandKind::Frames:
+            return readFrameCount(c);
+        case CommandKind::Seconds:
+            return readSeconds(c);
+        case CommandKind::Down:
+        case CommandKind::Move:
+        case CommandKind::MouseDown:
+        case CommandKind::MouseMove:
+            return readPoint(c);
+        case CommandKind::Up:
+        case CommandKind::MouseUp:
+        case CommandKind::Pause:
+        case CommandKind::Resume:
+        case CommandKind::Restart:
+        case CommandKind::Report:
+            if (args_.size() != 0) return wrongCount();
+            return std::nullopt;
+        case CommandKind::Circle:
+            return readCircle(c);
+        case CommandKind::Click:
+        case CommandKind::Screenshot:
+            return readRest(c);
+        case CommandKind::Drag:
+            return readDrag(c);
+        case CommandKind::Key:
+            return readKey(c);
+        case CommandKind::Action:
+            return readAction(c);
+        }
+        return std::nullopt;
+    }
 
-    Command c;
-    c.kind = syntax->kind;
-    c.line = line;
-    const std::string usage = std::string("usage is '") + syntax->usage + "'";
-    auto args = words(rest);
-
-    auto expectArgs = [&](size_t n) { return args.size() == n; };
-    auto wrongCount = [&] { return fail("wrong number of arguments: " + usage); };
-    auto num = [&](size_t i, double& v) {
-        auto r = number(args[i]);
+private:
+    Problem wrongCount() const { return "wrong number of arguments: " + usage_; }
+    Problem notNumber(size_t i) const { return quoted(args_[i]) + " is not a number: " + usage_; }
+    bool num(size_t i, double& v) const {
+        auto r = number(args_[i]);
         if (!r) return false;
         v = *r;
         return true;
-    };
-    auto notNumber = [&](size_t i) { return fail(quoted(args[i]) + " is not a number: " + usage); };
-
-    switch (c.kind) {
-    case CommandKind::Frames: {
-        if (!expectArgs(1)) return wrongCount();
-        auto n = wholeNumber(args[0]);
-        if (!n || *n < 0) return fail(quoted(args[0]) + " is not a whole number >= 0: " + usage);
-        c.count = *n;
-        break;
     }
-    case CommandKind::Seconds: {
-        if (!expectArgs(1)) return wrongCount();
+    /// The whole number at `i`, at least `least`; nullopt with `problem` set when it is not one.
+    std::optional<int> count(size_t i, int least, Problem& problem) const {
+        auto n = wholeNumber(args_[i]);
+        if (!n || *n < least) {
+            problem = quoted(args_[i]) + " is not a whole number >= " + std::to_string(least) + ": " + usage_;
+            return std::nullopt;
+        }
+        return n;
+    }
+
+    Problem readFrameCount(Command& c) const {
+        if (args_.size() != 1) return wrongCount();
+        Problem problem;
+        auto n = count(0, 0, problem);
+        if (!n) return problem;
+        c.count = *n;
+        return std::nullopt;
+    }
+
+    Problem readSeconds(Command& c) const {
+        if (args_.size() != 1) return wrongCount();
         double v = 0;
         if (!num(0, v)) return notNumber(0);
-        if (v < 0) return fail(quoted(args[0]) + " is negative: " + usage);
+        if (v < 0) return quoted(args_[0]) + " is negative: " + usage_;
         c.seconds = v;
-        break;
+        return std::nullopt;
     }
-    case CommandKind::Down:
-    case CommandKind::Move:
-    case CommandKind::MouseDown:
-    case CommandKind::MouseMove: {
-        if (!expectArgs(2)) return wrongCount();
+
+    Problem readPoint(Command& c) const {
+        if (args_.size() != 2) return wrongCount();
         double x = 0, y = 0;
         if (!num(0, x)) return notNumber(0);
         if (!num(1, y)) return notNumber(1);
         c.point = {static_cast<float>(x), static_cast<float>(y)};
-        break;
+        return std::nullopt;
     }
-    case CommandKind::Up:
-    case CommandKind::MouseUp:
-    case CommandKind::Pause:
-    case CommandKind::Resume:
-    case CommandKind::Restart:
-    case CommandKind::Report:
-        if (!expectArgs(0)) return wrongCount();
-        break;
-    case CommandKind::Circle: {
-        if (!expectArgs(6)) return wrongCount();
+
+    Problem readCircle(Command& c) const {
+        if (args_.size() != 6) return wrongCount();
         double v[5];
         for (size_t i = 0; i < 5; ++i)
             if (!num(i, v[i])) return notNumber(i);
-        if (v[2] < 0) return fail(std::string("radius ") + quoted(args[2]) + " is negative: " + usage);
-        auto n = wholeNumber(args[5]);
-        if (!n || *n < 1) return fail(quoted(args[5]) + " is not a whole number >= 1: " + usage);
+        if (v[2] < 0) return std::string("radius ") + quoted(args_[2]) + " is negative: " + usage_;
+        Problem problem;
+        auto n = count(5, 1, problem);
+        if (!n) return problem;
         c.point = {static_cast<float>(v[0]), static_cast<float>(v[1])};
         c.radius = static_cast<float>(v[2]);
         c.angleFrom = static_cast<float>(v[3]);
         c.angleTo = static_cast<float>(v[4]);
         c.count = *n;
-        break;
+        return std::nullopt;
     }
-    case CommandKind::Click:
-    case CommandKind::Screenshot:
-        if (rest.empty())
-            return fail(std::string("missing ") + (c.kind == CommandKind::Click ? "name" : "path") + ": " +
-                        usage);
-        c.name = std::string(rest);
-        break;
-    case CommandKind::Drag: {
-        if (args.size() < 4) return wrongCount();
-        size_t k = args.size();
+
+    /// The rest of the line, inner spaces kept: a control's name or a file's path.
+    Problem readRest(Command& c) const {
+        if (rest_.empty())
+            return std::string("missing ") + (c.kind == CommandKind::Click ? "name" : "path") + ": " + usage_;
+        c.name = std::string(rest_);
+        return std::nullopt;
+    }
+
+    Problem readDrag(Command& c) const {
+        if (args_.size() < 4) return wrongCount();
+        size_t k = args_.size();
         double dx = 0, dy = 0;
         if (!num(k - 3, dx)) return notNumber(k - 3);
         if (!num(k - 2, dy)) return notNumber(k - 2);
-        auto n = wholeNumber(args[k - 1]);
-        if (!n || *n < 1) return fail(quoted(args[k - 1]) + " is not a whole number >= 1: " + usage);
+        Problem problem;
+        auto n = count(k - 1, 1, problem);
+        if (!n) return problem;
         // The name is the text before the three numbers, inner spaces kept.
-        const char* nameEnd = args[k - 4].data() + args[k - 4].size();
-        c.name = std::string(rest.data(), static_cast<size_t>(nameEnd - rest.data()));
+        const char* nameEnd = args_[k - 4].data() + args_[k - 4].size();
+        c.name = std::string(rest_.data(), static_cast<size_t>(nameEnd - rest_.data()));
         c.point = {static_cast<float>(dx), static_cast<float>(dy)};
         c.count = *n;
-        break;
+        return std::nullopt;
     }
-    case CommandKind::Key:
-        if (!expectArgs(1)) return wrongCount();
-        if (!isKeyName(args[0])) return fail(std::string("unknown key ") + quoted(args[0]));
-        c.name = std::string(args[0]);
-        break;
-    case CommandKind::Action: {
-        if (args.size() != 1 && args.size() != 2) return wrongCount();
-        c.name = std::string(args[0]);
-        if (args.size() == 2) {
+
+    Problem readKey(Command& c) const {
+        if (args_.size() != 1) return wrongCount();
+        if (!isKeyName(args_[0])) return std::string("unknown key ") + quoted(args_[0]);
+        c.name = std::string(args_[0]);
+        return std::nullopt;
+    }
+
+    Problem readAction(Command& c) const {
+        if (args_.size() != 1 && args_.size() != 2) return wrongCount();
+        c.name = std::string(args_[0]);
+        if (args_.size() == 2) {
             double v = 0;
             if (!num(1, v)) return notNumber(1);
             c.value = static_cast<float>(v);
         }
-        break;
+        return std::nullopt;
     }
+
+    std::string_view rest_;
+    std::vector<std::string_view> args_;
+    std::string usage_;
+};
+
+/// The command's word and the rest of the line after it, trimmed.
+std::pair<std::string_view, std::string_view> splitWord(std::string_view s) {
+    size_t wordEnd = 0;
+    while (wordEnd < s.size() && !isSpace(s[wordEnd]))
+        ++wordEnd;
+    return {s.substr(0, wordEnd), trim(s.substr(wordEnd))};
+}
+
+const Syntax* findSyntax(std::string_view word) {
+    for (auto& k : kSyntax)
+        if (word == k.word) return &k;
+    return nullptr;
+}
+
+} // namespace
+
+ParsedLine parseScriptLine(std::string_view text, int line) {
+    ParsedLine out;
+    std::string_view s = trim(text);
+    if (s.empty() || s.front() == '#') return out;
+
+    auto [word, rest] = splitWord(s);
+    const Syntax* syntax = findSyntax(word);
+    if (!syntax) {
+        out.error = ScriptError{line, std::string("unknown command ") + quoted(word)};
+        return out;
+    }
+    Command c;
+    c.kind = syntax->kind;
+    c.line = line;
+    if (Problem problem = ArgumentReader(rest, *syntax).read(c)) {
+        out.error = ScriptError{line, std::move(*problem)};
+        return out;
     }
     out.command = std::move(c);
     return out;
