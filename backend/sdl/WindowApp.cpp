@@ -87,52 +87,189 @@ std::string startVideo() {
     return "no display can be reached (" + (why.empty() ? std::string("no video driver") : why) + ")";
 }
 
-} // namespace
-
-int runWindowApp(const WindowOptions& options, SessionSetup setup) {
-    // Touches stay touches and the mouse stays the mouse: SDL makes up neither from the other.
+/// Touches stay touches and the mouse stays the mouse: SDL makes up neither from the other. Starts SDL's
+/// events, timers and video; false (with the reason logged) when the window system or no display starts.
+bool startSdl() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         Log::error(std::string("Couldn't start the window system: ") + SDL_GetError());
-        return 1;
+        return false;
     }
     if (std::string why = startVideo(); !why.empty()) {
         Log::error("Couldn't open a window: " + why);
         SDL_Quit();
-        return 1;
+        return false;
     }
+    return true;
+}
+
+/// Opens the resizable OpenGL window the options ask for, with its icon; false (logged) when it can't.
+bool openWindow(const WindowOptions& options, Window& win) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    gl::requestWindowAttributes();
+    win.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(1, options.width), std::max(1, options.height), flags);
+    if (!win.window) {
+        Log::error(std::string("Couldn't open the window: ") + SDL_GetError());
+        return false;
+    }
+    if (options.icon) setIcon(win.window, *options.icon);
+    return true;
+}
+
+/// The game's renderer for the window; without one the game still runs (and saves) and the window only
+/// shows a plain colour, cleared by SDL's own renderer.
+std::unique_ptr<RenderDevice> makeRenderer(Window& win) {
+    std::string glError;
+    std::unique_ptr<RenderDevice> renderer = gl::createWindowRenderer(win.window, &glError);
+    if (!renderer) {
+        Log::error("The game can't be drawn in this window: " + glError);
+        win.clearer = SDL_CreateRenderer(win.window, -1, 0);
+    }
+    return renderer;
+}
+
+/// Tells the input (and the session, when there is one) the window's size in points and in pixels;
+/// returns the pixels.
+std::pair<int, int> updateSizes(SDL_Window* window, EventInput& input, Session* session) {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    drawableSize(window, pw, ph);
+    input.setSizes(ww, wh, pw, ph);
+    if (session) session->setScreenSize(pw, ph);
+    return std::pair{pw, ph};
+}
+
+/// The frame loop: the window's events to input and notifications, one engine frame, present, wait.
+class FrameLoop {
+public:
+    FrameLoop(const WindowOptions& options, Window& win, EventInput& input, Session& session)
+        : options_(options), win_(win), input_(input), session_(session) {}
+
+    void run() {
+        while (running_) {
+            pollEvents();
+            if (!running_) break;
+            followFocus();
+            runFrame();
+            present();
+        }
+    }
+
+private:
+    /// Hands the window's events to the input; closing the window ends the loop, the full-screen switch
+    /// toggles, and the window's size, focus and minimizing are followed.
+    void pollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) running_ = false;
+            if (isFullscreenSwitch(e)) {
+                if (!e.key.repeat) toggleFullscreen(win_.window);
+                continue;
+            }
+            if (e.type == SDL_WINDOWEVENT) windowEvent(e.window.event);
+            input_.handle(e);
+        }
+    }
+
+    void windowEvent(Uint8 event) {
+        switch (event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            running_ = false;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateSizes(win_.window, input_, &session_);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimized_ = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            minimized_ = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    /// The game pauses while the window has no focus or is minimized; touches down then are cancelled.
+    void followFocus() {
+        bool nowPaused = !focused_ || minimized_;
+        if (nowPaused != paused_) {
+            paused_ = nowPaused;
+            if (paused_) input_.cancelAll();
+            session_.engine().pause(paused_);
+        }
+    }
+
+    /// One engine frame with the time since the last (at most kMaxDeltaTime); the options' frame count
+    /// or quit test may end the loop after it.
+    void runFrame() {
+        auto now = std::chrono::steady_clock::now();
+        float dt = std::chrono::duration<float>(now - last_).count();
+        last_ = now;
+        if (dt <= 0) dt = 1.0f / 60.0f;
+        session_.engine().frame(std::min(dt, kMaxDeltaTime), input_.frameInput());
+        ++frames_;
+        if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) running_ = false;
+        if (options_.shouldQuit && options_.shouldQuit()) running_ = false;
+    }
+
+    /// Shows the frame (the plain colour without a renderer) and waits for the next: with vertical sync
+    /// the swap paces the frames; otherwise the limiter does.
+    void present() {
+        Engine& engine = session_.engine();
+        if (engine.vSyncCount() != vsync_) {
+            vsync_ = engine.vSyncCount();
+            vsyncActive_ =
+                win_.clearer && SDL_RenderSetVSync(win_.clearer, vsync_ > 0 ? 1 : 0) == 0 && vsync_ > 0;
+        }
+        if (win_.clearer) {
+            SDL_SetRenderDrawColor(win_.clearer, 26, 26, 31, 255);
+            SDL_RenderClear(win_.clearer);
+            SDL_RenderPresent(win_.clearer);
+        }
+        if (vsyncActive_)
+            limiter_.reset();
+        else
+            limiter_.wait(engine.targetFrameRate());
+    }
+
+    const WindowOptions& options_;
+    Window& win_;
+    EventInput& input_;
+    Session& session_;
+    FrameLimiter limiter_;
+    bool focused_ = true, minimized_ = false, paused_ = false;
+    int vsync_ = -1;
+    bool vsyncActive_ = false; // the swap really waits for the vertical blank
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    bool running_ = true;
+    int frames_ = 0;
+};
+
+} // namespace
+
+int runWindowApp(const WindowOptions& options, SessionSetup setup) {
+    if (!startSdl()) return 1;
     {
         Window win;
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL;
-        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        gl::requestWindowAttributes();
-        win.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      std::max(1, options.width), std::max(1, options.height), flags);
-        if (!win.window) {
-            Log::error(std::string("Couldn't open the window: ") + SDL_GetError());
+        if (!openWindow(options, win)) {
             SDL_Quit();
             return 1;
         }
-        if (options.icon) setIcon(win.window, *options.icon);
-        std::string glError;
-        std::unique_ptr<RenderDevice> renderer = gl::createWindowRenderer(win.window, &glError);
-        if (!renderer) {
-            // The game still runs (and saves); the window only shows a plain colour.
-            Log::error("The game can't be drawn in this window: " + glError);
-            win.clearer = SDL_CreateRenderer(win.window, -1, 0);
-        }
-
+        std::unique_ptr<RenderDevice> renderer = makeRenderer(win);
         EventInput input;
-        auto updateSizes = [&](Session* session) {
-            int ww = 0, wh = 0, pw = 0, ph = 0;
-            SDL_GetWindowSize(win.window, &ww, &wh);
-            drawableSize(win.window, pw, ph);
-            input.setSizes(ww, wh, pw, ph);
-            if (session) session->setScreenSize(pw, ph);
-            return std::pair{pw, ph};
-        };
-        auto [pw, ph] = updateSizes(nullptr);
+        auto [pw, ph] = updateSizes(win.window, input, nullptr);
         setup.width = pw;
         setup.height = ph;
 
@@ -141,84 +278,7 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
         Session session(std::move(setup));
         session.setDevices(renderer.get(), &audio, &system);
         session.start();
-
-        FrameLimiter limiter;
-        bool focused = true, minimized = false, paused = false;
-        int vsync = -1;
-        bool vsyncActive = false; // the swap really waits for the vertical blank
-        auto last = std::chrono::steady_clock::now();
-        bool running = true;
-        int frames = 0;
-        while (running) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT) running = false;
-                if (isFullscreenSwitch(e)) {
-                    if (!e.key.repeat) toggleFullscreen(win.window);
-                    continue;
-                }
-                if (e.type == SDL_WINDOWEVENT) {
-                    switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE:
-                        running = false;
-                        break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        updateSizes(&session);
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        focused = false;
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        focused = true;
-                        break;
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        minimized = true;
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                        minimized = false;
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                input.handle(e);
-            }
-            if (!running) break;
-            bool nowPaused = !focused || minimized;
-            if (nowPaused != paused) {
-                paused = nowPaused;
-                if (paused) input.cancelAll();
-                session.engine().pause(paused);
-            }
-
-            auto now = std::chrono::steady_clock::now();
-            float dt = std::chrono::duration<float>(now - last).count();
-            last = now;
-            if (dt <= 0) dt = 1.0f / 60.0f;
-            session.engine().frame(std::min(dt, kMaxDeltaTime), input.frameInput());
-            ++frames;
-            if (options.maxFrames > 0 && frames >= options.maxFrames) running = false;
-            if (options.shouldQuit && options.shouldQuit()) running = false;
-
-            Engine& engine = session.engine();
-            if (engine.vSyncCount() != vsync) {
-                vsync = engine.vSyncCount();
-                vsyncActive =
-                    win.clearer && SDL_RenderSetVSync(win.clearer, vsync > 0 ? 1 : 0) == 0 && vsync > 0;
-            }
-            if (win.clearer) {
-                SDL_SetRenderDrawColor(win.clearer, 26, 26, 31, 255);
-                SDL_RenderClear(win.clearer);
-                SDL_RenderPresent(win.clearer);
-            }
-            // With vertical sync the swap paces the frames; otherwise the limiter does.
-            if (vsyncActive)
-                limiter.reset();
-            else
-                limiter.wait(engine.targetFrameRate());
-        }
+        FrameLoop(options, win, input, session).run();
         session.stop();
         renderer.reset(); // before its window
     }
