@@ -44,6 +44,64 @@ Vec4 intersect(const Vec4& a, const Vec4& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+/// A sliced image: the sprite's borders (`bd`, texture pixels of a W x H texture, the sprite's part of it
+/// from `uv0` to `uv1`) keep their size (one texture pixel per canvas unit) unless the rectangle is
+/// smaller; the middle stretches. Nine quads.
+void addSlicedQuads(UIMesh& mesh, Vec2 mn, Vec2 sz, Vec2 uv0, Vec2 uv1, Vec4 bd, float W, float H,
+                    const Color& col) {
+    float l = bd.x, b = bd.y, rr = bd.z, tp = bd.w;
+    if (l + rr > sz.x && l + rr > 0) {
+        float k = sz.x / (l + rr);
+        l *= k;
+        rr *= k;
+    }
+    if (b + tp > sz.y && b + tp > 0) {
+        float k = sz.y / (b + tp);
+        b *= k;
+        tp *= k;
+    }
+    float xs[4] = {mn.x, mn.x + l, mn.x + sz.x - rr, mn.x + sz.x};
+    float ys[4] = {mn.y, mn.y + b, mn.y + sz.y - tp, mn.y + sz.y};
+    float us[4] = {uv0.x, uv0.x + bd.x / W, uv1.x - bd.z / W, uv1.x};
+    float vs[4] = {uv0.y, uv0.y + bd.y / H, uv1.y - bd.w / H, uv1.y};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            addQuad(mesh, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j]}, {us[i + 1], vs[j + 1]},
+                    col);
+}
+
+/// A simple image: one quad over the rectangle, or, keeping the sprite's aspect (`r`, its texture
+/// rectangle), the largest quad of that aspect inside it, placed by the pivot.
+void addImageQuad(UIMesh& mesh, Vec2 mn, Vec2 sz, Vec2 uv0, Vec2 uv1, Vec4 r, bool preserveAspect, Vec2 pivot,
+                  const Color& col) {
+    Vec2 p0 = mn, size = sz;
+    if (preserveAspect && r.w > 0 && size.y > 0) {
+        float spriteRatio = r.z / r.w, rectRatio = size.x / size.y;
+        if (rectRatio > spriteRatio) {
+            float w = size.y * spriteRatio;
+            p0.x += (size.x - w) * pivot.x;
+            size.x = w;
+        } else if (spriteRatio > 0) {
+            float h = size.x / spriteRatio;
+            p0.y += (size.y - h) * pivot.y;
+            size.y = h;
+        }
+    }
+    addQuad(mesh, p0, p0 + size, uv0, uv1, col);
+}
+
+/// What moves a text's glyphs onto whole screen pixels when it lies flat in its canvas at scale 1
+/// (`toWorld` places the text, `sf` is the canvas's scale factor); no move otherwise.
+Vec2 pixelSnap(Canvas& canvas, const Mat4& toWorld, float sf) {
+    Mat4 toCanvas = canvas.transform().worldToLocalMatrix() * toWorld;
+    Vec3 ax = Vec3(toCanvas * Vec4(1, 0, 0, 0)), ay = Vec3(toCanvas * Vec4(0, 1, 0, 0));
+    if (glm::length(ax - Vec3{1, 0, 0}) < 1e-3f && glm::length(ay - Vec3{0, 1, 0}) < 1e-3f && sf > 0) {
+        Vec2 o = Vec2(toCanvas * Vec4(0, 0, 0, 1)) * sf;
+        return (glm::round(o) - o) / sf;
+    }
+    return {0, 0};
+}
+
 /// A screen rectangle (pixels) as a scissor box in the view's target pixels.
 void scissorBox(const Vec4& clip, const View& view, int& x, int& y, int& w, int& h) {
     x = static_cast<int>(std::floor(clip.x * view.scissorScaleX));
@@ -222,103 +280,74 @@ void GlRenderer::emitGraphic(Graphic& g, const View& view, Canvas& canvas, const
     GLuint texture = whiteTex_;
 
     if (auto* img = componentAs<Image>(&g)) {
-        const auto& sp = img->activeSprite();
-        if (!sp || !sp->texture) {
-            addQuad(mesh, mn, mn + sz, {0, 0}, {1, 1}, col);
-        } else {
-            const Texture2D& t = *sp->texture;
-            texture = gpuTexture(sp->texture);
-            float W = static_cast<float>(t.width()), H = static_cast<float>(t.height());
-            Vec4 r = sp->rect;
-            if (r.z <= 0 || r.w <= 0) r = {0, 0, W, H};
-            Vec2 uv0{r.x / W, r.y / H}, uv1{(r.x + r.z) / W, (r.y + r.w) / H};
-            Vec4 bd = sp->border;
-            bool sliced = img->type == ImageType::Sliced && (bd.x > 0 || bd.y > 0 || bd.z > 0 || bd.w > 0);
-            if (sliced) {
-                // Borders keep their size (one texture pixel per canvas unit) unless the rectangle is
-                // smaller.
-                float l = bd.x, b = bd.y, rr = bd.z, tp = bd.w;
-                if (l + rr > sz.x && l + rr > 0) {
-                    float k = sz.x / (l + rr);
-                    l *= k;
-                    rr *= k;
-                }
-                if (b + tp > sz.y && b + tp > 0) {
-                    float k = sz.y / (b + tp);
-                    b *= k;
-                    tp *= k;
-                }
-                float xs[4] = {mn.x, mn.x + l, mn.x + sz.x - rr, mn.x + sz.x};
-                float ys[4] = {mn.y, mn.y + b, mn.y + sz.y - tp, mn.y + sz.y};
-                float us[4] = {uv0.x, uv0.x + bd.x / W, uv1.x - bd.z / W, uv1.x};
-                float vs[4] = {uv0.y, uv0.y + bd.y / H, uv1.y - bd.w / H, uv1.y};
-                for (int j = 0; j < 3; ++j)
-                    for (int i = 0; i < 3; ++i)
-                        addQuad(mesh, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j]},
-                                {us[i + 1], vs[j + 1]}, col);
-            } else {
-                Vec2 p0 = mn, size = sz;
-                if (img->preserveAspect && r.w > 0 && size.y > 0) {
-                    float spriteRatio = r.z / r.w, rectRatio = size.x / size.y;
-                    if (rectRatio > spriteRatio) {
-                        float w = size.y * spriteRatio;
-                        p0.x += (size.x - w) * rt->pivot.x;
-                        size.x = w;
-                    } else if (spriteRatio > 0) {
-                        float h = size.x / spriteRatio;
-                        p0.y += (size.y - h) * rt->pivot.y;
-                        size.y = h;
-                    }
-                }
-                addQuad(mesh, p0, p0 + size, uv0, uv1, col);
-            }
-        }
+        texture = imageQuads(*img, *rt, col, mesh);
     } else if (auto* raw = componentAs<RawImage>(&g)) {
         texture = gpuTexture(raw->texture);
         addQuad(mesh, mn, mn + sz, {0, 0}, {1, 1}, col);
     } else if (auto* text = componentAs<Text>(&g)) {
-        if (text->text.empty() || !fonts_.ok()) return;
-        TextRequest req;
-        req.text = text->text;
-        if (text->font) {
-            req.family = text->font->family;
-            req.bold = text->font->bold;
-        }
-        req.fontSize = static_cast<float>(text->fontSize);
-        req.alignment = text->alignment;
-        req.lineSpacing = text->lineSpacing;
-        req.rectMin = mn;
-        req.rectSize = sz;
-        float sf = canvas.scaleFactor();
-        req.pixelsPerUnit = sf;
-        req.color = col;
-        TextResult laid = layoutText(fonts_, req);
-        // Land the glyphs on whole screen pixels when the text lies flat in its canvas at scale 1.
-        Vec2 snap{0, 0};
-        Mat4 toCanvas = canvas.transform().worldToLocalMatrix() * toWorld;
-        Vec3 ax = Vec3(toCanvas * Vec4(1, 0, 0, 0)), ay = Vec3(toCanvas * Vec4(0, 1, 0, 0));
-        if (glm::length(ax - Vec3{1, 0, 0}) < 1e-3f && glm::length(ay - Vec3{0, 1, 0}) < 1e-3f && sf > 0) {
-            Vec2 o = Vec2(toCanvas * Vec4(0, 0, 0, 1)) * sf;
-            snap = (glm::round(o) - o) / sf;
-        }
-        if (text->shadowColor.a > 0) {
-            for (const TextQuad& q : laid.quads) {
-                Color sc = text->shadowColor;
-                sc.a *= q.color.a;
-                Vec2 d = text->shadowDistance + snap;
-                addQuad(mesh, q.min + d, q.max + d, q.uvMin, q.uvMax, sc, q.shear);
-                quadTextures.push_back(atlasTexture(q.page));
-            }
-        }
-        for (const TextQuad& q : laid.quads) {
-            addQuad(mesh, q.min + snap, q.max + snap, q.uvMin, q.uvMax, q.color, q.shear);
-            quadTextures.push_back(atlasTexture(q.page));
-        }
+        if (!textQuads(*text, canvas, toWorld, mn, sz, col, mesh, quadTextures)) return;
     } else {
         return;
     }
     if (g.meshEffect) g.meshEffect(mesh);
     pushMesh(mesh, toWorld, quadTextures, texture, clip, view);
+}
+
+GLuint GlRenderer::imageQuads(Image& img, RectTransform& rt, const Color& col, UIMesh& mesh) {
+    Vec2 mn = rt.rectMin(), sz = rt.size();
+    const auto& sp = img.activeSprite();
+    if (!sp || !sp->texture) {
+        addQuad(mesh, mn, mn + sz, {0, 0}, {1, 1}, col);
+        return whiteTex_;
+    }
+    const Texture2D& t = *sp->texture;
+    GLuint texture = gpuTexture(sp->texture);
+    float W = static_cast<float>(t.width()), H = static_cast<float>(t.height());
+    Vec4 r = sp->rect;
+    if (r.z <= 0 || r.w <= 0) r = {0, 0, W, H};
+    Vec2 uv0{r.x / W, r.y / H}, uv1{(r.x + r.z) / W, (r.y + r.w) / H};
+    Vec4 bd = sp->border;
+    bool sliced = img.type == ImageType::Sliced && (bd.x > 0 || bd.y > 0 || bd.z > 0 || bd.w > 0);
+    if (sliced)
+        addSlicedQuads(mesh, mn, sz, uv0, uv1, bd, W, H, col);
+    else
+        addImageQuad(mesh, mn, sz, uv0, uv1, r, img.preserveAspect, rt.pivot, col);
+    return texture;
+}
+
+bool GlRenderer::textQuads(Text& text, Canvas& canvas, const Mat4& toWorld, Vec2 mn, Vec2 sz,
+                           const Color& col, UIMesh& mesh, std::vector<GLuint>& quadTextures) {
+    if (text.text.empty() || !fonts_.ok()) return false;
+    TextRequest req;
+    req.text = text.text;
+    if (text.font) {
+        req.family = text.font->family;
+        req.bold = text.font->bold;
+    }
+    req.fontSize = static_cast<float>(text.fontSize);
+    req.alignment = text.alignment;
+    req.lineSpacing = text.lineSpacing;
+    req.rectMin = mn;
+    req.rectSize = sz;
+    float sf = canvas.scaleFactor();
+    req.pixelsPerUnit = sf;
+    req.color = col;
+    TextResult laid = layoutText(fonts_, req);
+    const Vec2 snap = pixelSnap(canvas, toWorld, sf);
+    if (text.shadowColor.a > 0) {
+        for (const TextQuad& q : laid.quads) {
+            Color sc = text.shadowColor;
+            sc.a *= q.color.a;
+            Vec2 d = text.shadowDistance + snap;
+            addQuad(mesh, q.min + d, q.max + d, q.uvMin, q.uvMax, sc, q.shear);
+            quadTextures.push_back(atlasTexture(q.page));
+        }
+    }
+    for (const TextQuad& q : laid.quads) {
+        addQuad(mesh, q.min + snap, q.max + snap, q.uvMin, q.uvMax, q.color, q.shear);
+        quadTextures.push_back(atlasTexture(q.page));
+    }
+    return true;
 }
 
 void GlRenderer::emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest) {

@@ -156,10 +156,52 @@ private:
     // Renderer.cpp
     void gather(Engine& engine);
     void renderCamera(Camera& cam);
+    /// The shadow map a camera's meshes are drawn with: the light that casts it (-1: none), the light's
+    /// view and projection, the offset along the normals and whether its edges are soft.
+    struct ShadowPass {
+        int light = -1;
+        Mat4 lightVP{1.0f};
+        float normalOffset = 0;
+        bool soft = false;
+    };
+    // The steps of renderCamera.
+    /// Where the camera draws: `dest`, or the HDR frame (multisampled when `dest` is), which `hdr` then
+    /// names; nullptr (and the renderer stopped) when the HDR frame can't be made.
+    Target* cameraDrawTarget(const Camera& cam, Target& dest, Target*& hdr);
+    View cameraView(Camera& cam, const Target& dest) const;
+    /// Draws the shadow map of the first directional light that casts shadows.
+    ShadowPass castShadows(const View& v);
+    /// Binds the camera's draw target and clears what the camera's clear mode (and an HDR frame) asks.
+    void clearCameraTarget(const Camera& cam, const Target& draw, bool hdr);
+    /// The meshes, particles and trails the camera sees, then the canvases it draws.
+    void drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows);
     bool renderShadowMap(const View& view, const LightInfo& light, Mat4& lightViewProj, float& normalOffset);
     /// Draws meshes lit for the view; those outside the view (or outside `clip`, screen pixels) are skipped.
     void drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,
                     const Mat4& lightVP, float normalOffset, bool softShadows, const Vec4* clip = nullptr);
+    // The steps of drawMeshes.
+    /// The items that can show, opaque ones grouped by shading and blended ones far to near; `coarse`
+    /// holds the items drawn with their mesh's coarser version (the lists point into it).
+    struct MeshLists {
+        std::vector<const MeshItem*> opaque, transparent;
+        std::vector<MeshItem> coarse;
+    };
+    /// What the passes of one drawMeshes call share: the view, the shadow map and the program in use.
+    struct MeshPass {
+        const View& view;
+        int shadowLight;
+        const Mat4& lightVP;
+        float normalOffset;
+        int shadowVariant; ///< 0 no shadows, 1 hard, 2 soft
+        Program* current = nullptr;
+        std::uint32_t currentBit = 0;
+    };
+    MeshLists sortMeshes(const View& view, const std::vector<const MeshItem*>& items, const Vec4* clip);
+    /// Draws one list, opaque (depth written) or blended.
+    void drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>& list, bool blended);
+    /// Makes `p` the program in use with the view's and the shadow map's uniforms.
+    void useMeshProgram(Program& p, const MeshPass& pass, int variant);
+    const Material& materialOf(const MeshItem& m) const;
     /// Culls back faces for closed meshes whose winding is known, none otherwise.
     void setCulling(const GpuMesh& g, const Mat4& world);
     /// Whether the mesh's bounds can show in the view (and inside `clip`); `pixels` gets their larger side
@@ -189,6 +231,12 @@ private:
     void drawCanvas(Canvas& canvas, const View& view, bool withMeshes);
     void drawScreenOverlay();
     void emitGraphic(Graphic& g, const View& view, Canvas& canvas, const Vec4* clip);
+    /// An image's quads (plain, sliced or aspect-kept) into `mesh`; returns the texture they draw with.
+    GLuint imageQuads(Image& img, RectTransform& rt, const Color& col, UIMesh& mesh);
+    /// A text's glyph quads (its shadow's first) into `mesh`, each with its atlas page in `quadTextures`;
+    /// false when there is nothing to draw (no text, or no fonts).
+    bool textQuads(Text& text, Canvas& canvas, const Mat4& toWorld, Vec2 mn, Vec2 sz, const Color& col,
+                   UIMesh& mesh, std::vector<GLuint>& quadTextures);
     void emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest);
     void emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest);
     /// Appends a graphic's triangles (local units, placed by `toWorld`); `quadTextures` gives each quad its

@@ -424,36 +424,54 @@ void GlRenderer::renderCamera(Camera& cam) {
         dest = renderTextureTarget(cam.targetTexture);
         if (!dest) return;
     }
-    Target* hdr = nullptr; // the HDR frame, when the camera draws one
     // Render textures are drawn without multisampling; the screen with it when it is on.
     const int samples = dest->samples;
-    Target* draw = dest;
+    Target* hdr = nullptr; // the HDR frame, when the camera draws one
+    Target* draw = cameraDrawTarget(cam, *dest, hdr);
+    if (!draw) return;
+    const View v = cameraView(cam, *dest);
+    const ShadowPass shadows = castShadows(v);
+    clearCameraTarget(cam, *draw, hdr != nullptr);
+    drawCameraScene(cam, v, shadows);
+
+    toneMapMeshes_ = false;
+    if (hdr) {
+        ++stats_.hdrFrames;
+        if (samples > 1) draw->resolveInto(*hdr);
+        postProcess(*hdr, *dest, cam.clear == CameraClear::Color);
+    }
+    if (cam.targetTexture) readBackRenderTexture(cam.targetTexture, *dest);
+}
+
+Target* GlRenderer::cameraDrawTarget(const Camera& cam, Target& dest, Target*& hdr) {
+    const int samples = dest.samples;
     // An HDR frame costs three more passes (the bright parts, their blur, tone mapping). A GPU always
     // draws one; a software renderer only while something may glow, and otherwise draws straight to the
     // target with the same tone mapping in the mesh shader: where nothing is bright enough to bloom, the
     // picture is the same.
     const bool hdrFrame = cam.allowHDR && (!software_ || mayGlow(cam));
     toneMapMeshes_ = cam.allowHDR && !hdrFrame;
-    if (hdrFrame) {
-        // A camera that clears to a colour covers the whole target, so its frame needs no alpha and fits
-        // the packed float format (half the memory); one drawn over earlier cameras keeps its coverage.
-        // Each kind has its own targets, so cameras of both kinds in one frame don't remake them.
-        const bool packed = cam.clear == CameraClear::Color;
-        const GLenum format = packed ? GL_R11F_G11F_B10F : GL_RGBA16F;
-        hdr = packed ? &hdr_ : &hdrAlpha_;
-        Target& hdrMs = packed ? hdrMs_ : hdrAlphaMs_;
-        // Without multisampling the HDR frame draws into its destination's depth buffer: the destination
-        // only gets the finished frame, which needs no depth test.
-        bool ok = samples <= 1 ? hdr->ensureSharingDepth(dest->width, dest->height, format, *dest)
-                               : hdrMs.ensure(dest->width, dest->height, format, true, samples) &&
-                                     hdr->ensure(dest->width, dest->height, format, false);
-        if (!ok) {
-            fail("the HDR framebuffer is incomplete");
-            return;
-        }
-        draw = samples > 1 ? &hdrMs : hdr;
+    if (!hdrFrame) return &dest;
+    // A camera that clears to a colour covers the whole target, so its frame needs no alpha and fits
+    // the packed float format (half the memory); one drawn over earlier cameras keeps its coverage.
+    // Each kind has its own targets, so cameras of both kinds in one frame don't remake them.
+    const bool packed = cam.clear == CameraClear::Color;
+    const GLenum format = packed ? GL_R11F_G11F_B10F : GL_RGBA16F;
+    hdr = packed ? &hdr_ : &hdrAlpha_;
+    Target& hdrMs = packed ? hdrMs_ : hdrAlphaMs_;
+    // Without multisampling the HDR frame draws into its destination's depth buffer: the destination
+    // only gets the finished frame, which needs no depth test.
+    bool ok = samples <= 1 ? hdr->ensureSharingDepth(dest.width, dest.height, format, dest)
+                           : hdrMs.ensure(dest.width, dest.height, format, true, samples) &&
+                                 hdr->ensure(dest.width, dest.height, format, false);
+    if (!ok) {
+        fail("the HDR framebuffer is incomplete");
+        return nullptr;
     }
+    return samples > 1 ? &hdrMs : hdr;
+}
 
+View GlRenderer::cameraView(Camera& cam, const Target& dest) const {
     View v;
     v.view = cam.viewMatrix();
     v.proj = cam.projectionMatrix();
@@ -465,29 +483,31 @@ void GlRenderer::renderCamera(Camera& cam) {
     v.up = glm::normalize(t.up());
     v.ortho = cam.orthographic;
     v.cullingMask = cam.cullingMask;
-    v.targetWidth = dest->width;
-    v.targetHeight = dest->height;
-    v.scissorScaleX = static_cast<float>(dest->width) / width_;
-    v.scissorScaleY = static_cast<float>(dest->height) / height_;
+    v.targetWidth = dest.width;
+    v.targetHeight = dest.height;
+    v.scissorScaleX = static_cast<float>(dest.width) / width_;
+    v.scissorScaleY = static_cast<float>(dest.height) / height_;
+    return v;
+}
 
-    // Shadow map from the first directional light that casts shadows.
-    int shadowLight = -1;
-    Mat4 lightVP(1.0f);
-    float normalOffset = 0;
-    bool soft = false;
+GlRenderer::ShadowPass GlRenderer::castShadows(const View& v) {
+    ShadowPass shadows;
     for (size_t i = 0; i < lights_.size(); ++i) {
         const Light& l = *lights_[i].light;
         if (l.type == LightType::Directional && l.shadows != ShadowMode::None && l.intensity > 0) {
-            if (renderShadowMap(v, lights_[i], lightVP, normalOffset)) {
-                shadowLight = static_cast<int>(i);
-                soft = l.shadows == ShadowMode::Soft;
+            if (renderShadowMap(v, lights_[i], shadows.lightVP, shadows.normalOffset)) {
+                shadows.light = static_cast<int>(i);
+                shadows.soft = l.shadows == ShadowMode::Soft;
             }
             break;
         }
     }
+    return shadows;
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, draw->fbo);
-    glViewport(0, 0, draw->width, draw->height);
+void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool hdr) {
+    glBindFramebuffer(GL_FRAMEBUFFER, draw.fbo);
+    glViewport(0, 0, draw.width, draw.height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     GLbitfield clear = 0;
@@ -504,11 +524,13 @@ void GlRenderer::renderCamera(Camera& cam) {
         clear |= GL_COLOR_BUFFER_BIT;
     }
     if (clear) glClear(clear);
+}
 
+void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows) {
     std::vector<const MeshItem*> visible;
     for (const MeshItem& m : meshItems_)
         if (m.layerBit & cam.cullingMask) visible.push_back(&m);
-    drawMeshes(v, visible, shadowLight, lightVP, normalOffset, soft);
+    drawMeshes(v, visible, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
 
     // Particles and trails over the opaque scene, depth tested, not written.
     for (ParticleSystem* ps : particles_)
@@ -523,14 +545,6 @@ void GlRenderer::renderCamera(Camera& cam) {
         glClear(GL_DEPTH_BUFFER_BIT);
         drawCanvas(*cv, v, true);
     }
-
-    toneMapMeshes_ = false;
-    if (hdr) {
-        ++stats_.hdrFrames;
-        if (samples > 1) draw->resolveInto(*hdr);
-        postProcess(*hdr, *dest, cam.clear == CameraClear::Color);
-    }
-    if (cam.targetTexture) readBackRenderTexture(cam.targetTexture, *dest);
 }
 
 bool GlRenderer::mayGlow(const Camera& cam) const {
@@ -774,6 +788,43 @@ bool GlRenderer::onScreen(const View& view, const GpuMesh& g, const Mat4& world,
     return x1 >= cx0 && x0 <= cx1 && y1 >= cy0 && y0 <= cy1;
 }
 
+const Material& GlRenderer::materialOf(const MeshItem& m) const {
+    return m.renderer->material ? *m.renderer->material : *defaultMaterial_;
+}
+
+GlRenderer::MeshLists GlRenderer::sortMeshes(const View& view, const std::vector<const MeshItem*>& items,
+                                             const Vec4* clip) {
+    MeshLists lists;
+    // Items drawn with their mesh's coarser version; reserved up front so the pointers stay put.
+    lists.coarse.reserve(items.size());
+    for (const MeshItem* m : items) {
+        // What can't show is not sent: software renderers pay for every vertex, seen or not.
+        GpuMesh* g = gpuMesh(m->meshRef);
+        float pixels = 0;
+        if (!g || !onScreen(view, *g, m->world, clip, &pixels)) continue;
+        if (m->mesh->lowDetail && pixels < kLowDetailPixels && gpuMesh(m->mesh->lowDetail)) {
+            MeshItem c = *m;
+            c.mesh = m->mesh->lowDetail.get();
+            c.meshRef = m->mesh->lowDetail;
+            lists.coarse.push_back(std::move(c));
+            m = &lists.coarse.back();
+        }
+        (isTransparent(materialOf(*m)) || m->ghostAlpha > 0 ? lists.transparent : lists.opaque).push_back(m);
+    }
+    // Opaque surfaces grouped by shading kind (fewer program changes); blended ones far to near, so they
+    // cover what lies behind them.
+    std::stable_sort(lists.opaque.begin(), lists.opaque.end(), [&](const MeshItem* a, const MeshItem* b) {
+        return materialOf(*a).shading < materialOf(*b).shading;
+    });
+    auto distance = [&](const MeshItem* m) {
+        Vec3 c = Vec3(m->world[3]);
+        return view.ortho ? glm::dot(c - view.position, view.forward) : glm::length(c - view.position);
+    };
+    std::stable_sort(lists.transparent.begin(), lists.transparent.end(),
+                     [&](const MeshItem* a, const MeshItem* b) { return distance(a) > distance(b); });
+    return lists;
+}
+
 void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,
                             const Mat4& lightVP, float normalOffset, bool softShadows, const Vec4* clip) {
     if (items.empty()) return;
@@ -784,98 +835,69 @@ void GlRenderer::drawMeshes(const View& view, const std::vector<const MeshItem*>
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
 
-    auto materialOf = [&](const MeshItem* m) -> const Material& {
-        return m->renderer->material ? *m->renderer->material : *defaultMaterial_;
-    };
-    std::vector<const MeshItem*> opaque, transparent;
-    // Items drawn with their mesh's coarser version; reserved up front so the pointers stay put.
-    std::vector<MeshItem> coarse;
-    coarse.reserve(items.size());
-    for (const MeshItem* m : items) {
-        // What can't show is not sent: software renderers pay for every vertex, seen or not.
-        GpuMesh* g = gpuMesh(m->meshRef);
-        float pixels = 0;
-        if (!g || !onScreen(view, *g, m->world, clip, &pixels)) continue;
-        if (m->mesh->lowDetail && pixels < kLowDetailPixels && gpuMesh(m->mesh->lowDetail)) {
-            MeshItem c = *m;
-            c.mesh = m->mesh->lowDetail.get();
-            c.meshRef = m->mesh->lowDetail;
-            coarse.push_back(std::move(c));
-            m = &coarse.back();
-        }
-        (isTransparent(materialOf(m)) || m->ghostAlpha > 0 ? transparent : opaque).push_back(m);
-    }
-    if (opaque.empty() && transparent.empty()) return;
-    // Opaque surfaces grouped by shading kind (fewer program changes); blended ones far to near, so they
-    // cover what lies behind them.
-    std::stable_sort(opaque.begin(), opaque.end(), [&](const MeshItem* a, const MeshItem* b) {
-        return materialOf(a).shading < materialOf(b).shading;
-    });
-    auto distance = [&](const MeshItem* m) {
-        Vec3 c = Vec3(m->world[3]);
-        return view.ortho ? glm::dot(c - view.position, view.forward) : glm::length(c - view.position);
-    };
-    std::stable_sort(transparent.begin(), transparent.end(),
-                     [&](const MeshItem* a, const MeshItem* b) { return distance(a) > distance(b); });
-
-    Program* current = nullptr;
-    std::uint32_t currentBit = 0;
-    const int shadowVariant = shadowLight < 0 ? 0 : softShadows ? 2 : 1;
-    auto pass = [&](const std::vector<const MeshItem*>& list, bool blended) {
-        if (blended) {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        } else {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-        }
-        for (const MeshItem* m : list) {
-            const Material& mat = materialOf(m);
-            // Faint copies sit a little behind, so they show only where the mesh itself is not (in the
-            // gaps it sweeps) and leave the mesh's own shading as it is.
-            if (m->ghostAlpha > 0) {
-                glEnable(GL_POLYGON_OFFSET_FILL);
-                glPolygonOffset(1.0f, 4.0f);
-            } else {
-                glDisable(GL_POLYGON_OFFSET_FILL);
-            }
-            // A faint copy shows no shadow: it costs a software renderer a lookup a pixel for nothing seen.
-            int variant = m->renderer->receiveShadows && m->ghostAlpha <= 0 ? shadowVariant : 0;
-            GpuMesh* g = gpuMesh(m->meshRef);
-            bool orient = !g || g->cull == 0 || !g->hasNormals;
-            // A faint copy is drawn in its colour, unlit: in a smear nobody sees the light on it, and a
-            // software renderer pays for the lighting of every pixel.
-            const Shading shading = m->ghostAlpha > 0 ? Shading::Unlit : mat.shading;
-            Program* p =
-                meshProgram(shading, variant, lightCount(m->layerBit), mat.texture != nullptr, orient);
-            if (!p) return;
-            if (p != current) {
-                current = p;
-                p->use();
-                glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
-                glUniformMatrix4fv(p->loc("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
-                glUniform1f(p->loc("uShadowNormalOffset"), variant ? normalOffset : 0.0f);
-                glUniform3fv(p->loc("uCameraPos"), 1, glm::value_ptr(view.position));
-                glUniform1i(p->loc("uOrtho"), view.ortho ? 1 : 0);
-                glUniform3fv(p->loc("uViewForward"), 1, glm::value_ptr(view.forward));
-                glUniform2f(p->loc("uShadowTexel"), 1.0f / shadowSize_, 1.0f / shadowSize_);
-                setLights(*p, m->layerBit, shadowLight);
-                currentBit = m->layerBit;
-            } else if (m->layerBit != currentBit) {
-                setLights(*p, m->layerBit, shadowLight);
-                currentBit = m->layerBit;
-            }
-            drawMesh(*p, *m, mat);
-        }
-    };
-    pass(opaque, false);
-    pass(transparent, true);
+    const MeshLists lists = sortMeshes(view, items, clip);
+    if (lists.opaque.empty() && lists.transparent.empty()) return;
+    MeshPass pass{view, shadowLight, lightVP, normalOffset, shadowLight < 0 ? 0 : softShadows ? 2 : 1};
+    drawMeshPass(pass, lists.opaque, false);
+    drawMeshPass(pass, lists.transparent, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>& list, bool blended) {
+    if (blended) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    for (const MeshItem* m : list) {
+        const Material& mat = materialOf(*m);
+        // Faint copies sit a little behind, so they show only where the mesh itself is not (in the
+        // gaps it sweeps) and leave the mesh's own shading as it is.
+        if (m->ghostAlpha > 0) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.0f, 4.0f);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        // A faint copy shows no shadow: it costs a software renderer a lookup a pixel for nothing seen.
+        int variant = m->renderer->receiveShadows && m->ghostAlpha <= 0 ? pass.shadowVariant : 0;
+        GpuMesh* g = gpuMesh(m->meshRef);
+        bool orient = !g || g->cull == 0 || !g->hasNormals;
+        // A faint copy is drawn in its colour, unlit: in a smear nobody sees the light on it, and a
+        // software renderer pays for the lighting of every pixel.
+        const Shading shading = m->ghostAlpha > 0 ? Shading::Unlit : mat.shading;
+        Program* p = meshProgram(shading, variant, lightCount(m->layerBit), mat.texture != nullptr, orient);
+        if (!p) return;
+        if (p != pass.current) {
+            pass.current = p;
+            useMeshProgram(*p, pass, variant);
+            setLights(*p, m->layerBit, pass.shadowLight);
+            pass.currentBit = m->layerBit;
+        } else if (m->layerBit != pass.currentBit) {
+            setLights(*p, m->layerBit, pass.shadowLight);
+            pass.currentBit = m->layerBit;
+        }
+        drawMesh(*p, *m, mat);
+    }
+}
+
+void GlRenderer::useMeshProgram(Program& p, const MeshPass& pass, int variant) {
+    const View& view = pass.view;
+    p.use();
+    glUniformMatrix4fv(p.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
+    glUniformMatrix4fv(p.loc("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(pass.lightVP));
+    glUniform1f(p.loc("uShadowNormalOffset"), variant ? pass.normalOffset : 0.0f);
+    glUniform3fv(p.loc("uCameraPos"), 1, glm::value_ptr(view.position));
+    glUniform1i(p.loc("uOrtho"), view.ortho ? 1 : 0);
+    glUniform3fv(p.loc("uViewForward"), 1, glm::value_ptr(view.forward));
+    glUniform2f(p.loc("uShadowTexel"), 1.0f / shadowSize_, 1.0f / shadowSize_);
 }
 
 void GlRenderer::drawMesh(Program& p, const MeshItem& item, const Material& mat) {
