@@ -1,6 +1,7 @@
 // The settings tool: values of each type written and read back as JSON, deletion, and refusals.
 #include <filesystem>
 #include <sstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ PrefsCommand cmd(Kind kind, std::string key = {}, std::string type = {}, std::st
 class PrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("torvane-prefs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("torvane-prefs-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

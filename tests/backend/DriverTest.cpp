@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ protected:
     void SetUp() override {
         gLog = Record{};
         dir_ = std::filesystem::temp_directory_path() /
-               ("torvane-driver-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("torvane-driver-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "stage/StageFixture.h"
 
@@ -18,7 +19,7 @@ struct TempFolder {
     std::filesystem::path path;
     TempFolder() {
         path = std::filesystem::temp_directory_path() /
-               ("torvane-designs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("torvane-designs-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
