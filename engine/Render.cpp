@@ -160,10 +160,12 @@ Mat4 Camera::viewMatrix() const {
 
 Mat4 Camera::projectionMatrix() const {
     float a = aspect();
-    if (orthographic)
-        return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
-                          nearClip, farClip);
-    return glm::perspective(fieldOfView * math::kDeg2Rad, a, nearClip, farClip);
+    Mat4 p = orthographic ? glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize,
+                                       orthographicSize, nearClip, farClip)
+                          : glm::perspective(fieldOfView * math::kDeg2Rad, a, nearClip, farClip);
+    if (lensShift == Vec2{0, 0}) return p;
+    // Shifting in clip space (by w) moves every point by the same amount after the division.
+    return glm::translate(Mat4(1.0f), Vec3(lensShift, 0)) * p;
 }
 
 static Vec2 viewSize(const Camera& c) {

@@ -41,6 +41,11 @@ void MyInput::MyUpdate() {
     if (tv::Input::keyDown("P")) tv::Time::setTimeScale(tv::Time::timeScale() == 1.0f ? 0.0f : 1.0f);
 }
 
+tv::Vec2 MyInput::MySwipeCentre() const {
+    if (mySwipeCentre) return *mySwipeCentre;
+    return {static_cast<float>(tv::Screen::width()) * 0.5f, static_cast<float>(tv::Screen::height()) * 0.5f};
+}
+
 MyLocation MyInput::MyCheckFor_Touch() {
     const int count = tv::Input::touchCount();
     if (count == 0) return MyCheckFor_MouseOrTouch(myTouchPosition, false, false, false, false);
@@ -67,10 +72,8 @@ MyLocation MyInput::MyCheckFor_Mouse() {
 
 MyLocation MyInput::MyCheckFor_MouseOrTouch(tv::Vec2 position, bool onAControl, bool touchUp, bool touchDown,
                                             bool moved) {
-    const float width = static_cast<float>(tv::Screen::width());
     const float height = static_cast<float>(tv::Screen::height());
-    const tv::Vec2 centre{width * 0.5f, height * 0.5f};
-    myTouchPosition = position - centre;
+    myTouchPosition = position - MySwipeCentre();
 
     mySwipeStatus = MySwipeStatus::None;
 
@@ -110,8 +113,10 @@ MyLocation MyInput::MyCheckFor_MouseOrTouch(tv::Vec2 position, bool onAControl, 
 }
 
 MyLocation MyInput::MyGetInputLocationWithLocation_TouchDown(tv::Vec2 position) const {
-    const int halfWidth = tv::Screen::width() / 2;
-    const int halfHeight = tv::Screen::height() / 2;
+    // The regions split at the swipe centre, in whole pixels as the screen's integer halves do.
+    const tv::Vec2 centre = MySwipeCentre();
+    const int halfWidth = static_cast<int>(centre.x);
+    const int halfHeight = static_cast<int>(centre.y);
     MyLocation result = MyLocation::None;
     result |=
         position.x > static_cast<float>(halfWidth) ? MyLocation::TouchDown_Right : MyLocation::TouchDown_Left;
@@ -121,8 +126,10 @@ MyLocation MyInput::MyGetInputLocationWithLocation_TouchDown(tv::Vec2 position) 
 }
 
 MyLocation MyInput::MyGetInputLocationWithLocation_TouchUp(tv::Vec2 position) const {
-    const int halfWidth = tv::Screen::width() / 2;
-    const int halfHeight = tv::Screen::height() / 2;
+    // The regions split at the swipe centre, in whole pixels as the screen's integer halves do.
+    const tv::Vec2 centre = MySwipeCentre();
+    const int halfWidth = static_cast<int>(centre.x);
+    const int halfHeight = static_cast<int>(centre.y);
     MyLocation result = MyLocation::None;
     result |=
         position.x > static_cast<float>(halfWidth) ? MyLocation::TouchUp_Right : MyLocation::TouchUp_Left;

@@ -3,6 +3,7 @@
 // game manager drains once per frame. Touches on the game's own controls (tag "MyUI") are ignored.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/math.h"
@@ -65,6 +66,13 @@ public:
     tv::Vec2 myTouchPosition{0, 0};
     /// Scaled signed turning (degrees) of the last moving frame; counter-clockwise is positive.
     float myDeltaAngle = 0;
+    /// The spinner's position on the screen in pixels (bottom-left origin), set by the scene's layout:
+    /// the centre that swipes turn about and that the dead zone and the regions are measured from.
+    /// Unset: the screen's centre.
+    std::optional<tv::Vec2> mySwipeCentre;
+
+    /// The centre swipes turn about, in pixels: `mySwipeCentre`, else the screen's centre.
+    tv::Vec2 MySwipeCentre() const;
 
     /// One recognition step and the debug pause key (P); the game manager calls it once per frame.
     void MyUpdate();

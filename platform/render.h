@@ -213,6 +213,10 @@ public:
     bool orthographic = false;
     /// Half the view height in world units (orthographic).
     float orthographicSize = 5;
+    /// Moves the picture on the screen without turning the camera (an off-centre lens): the view's
+    /// centre lands at this offset from the screen's centre, in halves of the screen's width and height
+    /// (1, 0 puts it on the right edge). The view keeps its field of view and direction.
+    Vec2 lensShift{0, 0};
     CameraClear clear = CameraClear::Color;
     Color background{0.1f, 0.1f, 0.12f, 1};
     /// Layers this camera draws (bit per layer).

@@ -104,3 +104,10 @@ tv::Task MyAnimate::MyEnableButton() {
     co_await tv::seconds(kButtonDelay);
     if (myButton) myButton->setInteractable(true);
 }
+
+void MyAnimate::MyRehome(const tv::Vec3& home) {
+    const tv::Vec3 delta = home - myPosition;
+    myPosition = home;
+    myTargetPosition += delta;
+    transform().setLocalPosition(transform().localPosition() + delta);
+}

@@ -42,6 +42,10 @@ public:
     void MyAnimateInOrOut(MyInOrOut inOrOut);
     /// Out toward the panel's own direction, at once.
     void MyMoveOut();
+    /// Moves home to `home` (the screen's layout changed) and carries the panel's place and target along
+    /// by as much, so that a panel that is in stays in, one that is out stays out, and a slide under way
+    /// ends at the new home.
+    void MyRehome(const tv::Vec3& home);
 
     /// The offset of a direction from home.
     static tv::Vec3 MyOffset(MyDirection direction);

@@ -29,5 +29,9 @@ void registerCarouselReport();
 /// "services": MyCommon's state (capture, sign-in, last address opened, last share request, leaderboard
 /// entries) and the edition identifiers.
 void registerServicesReport();
+/// "layout": "rects" (name: [x, y, w, h] in pixels, bottom-left origin, of every shown control and text;
+/// a repeated name as "parent/name"), "swipeCentre" ([x, y]) and "spinner" (the big spinner's [x, y,
+/// w, h]).
+void registerLayoutReport();
 
 } // namespace torvane

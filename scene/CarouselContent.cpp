@@ -22,6 +22,7 @@
 #include "report/Report.h"
 #include "scene/Materials.h"
 #include "scene/Models.h"
+#include "scene/UiLayout.h"
 #include "stage/MyCube.h"
 
 namespace torvane {
@@ -204,7 +205,14 @@ void buildCarousels(SceneContext& ctx) {
 
     tv::GameObject* introPanel =
         ctx.intro.bottom ? ctx.intro.bottom : (ctx.uiIntro ? ctx.uiIntro : ctx.canvas);
-    cube->myScrollObject = &makeCarousel("Carousel_Main", introPanel, {0.5f, 0}, {0, 230});
+    // The main carousel in a strip across the bottom panel; on landscape screens the strip narrows to two
+    // pages between PLAY and ENDLESS and clips the cards beyond it.
+    auto& strip = uiObject("Carousel_Main Strip", introPanel, {0.5f, 0}, {0, kCarouselHeight}, {0, 230});
+    auto* stripRect = strip.getComponent<tv::RectTransform>();
+    stripRect->anchorMin = {0, 0};
+    stripRect->anchorMax = {1, 0};
+    auto& stripMask = strip.addComponent<tv::RectMask>();
+    cube->myScrollObject = &makeCarousel("Carousel_Main", &strip, {0.5f, 0.5f}, {0, 0});
 
     tv::GameObject* shapePanel = designerPanel(cube->myCustomizeUI_Shape.get(), "CustomizeUI_Shape Bottom");
     tv::GameObject* colorPanel = designerPanel(cube->myCustomizeUI_Color.get(), "CustomizeUI_Color Bottom");
@@ -213,6 +221,17 @@ void buildCarousels(SceneContext& ctx) {
         &makeCarousel("Carousel_Shape", shapePanel ? shapePanel : fallback, {0.5f, 0}, {0, 150});
     cube->myScrollObject_Color =
         &makeCarousel("Carousel_Color", colorPanel ? colorPanel : fallback, {0.5f, 0}, {0, 150});
+
+    if (ctx.layout) {
+        ctx.layout->MyPlace(strip, [](tv::Vec2 canvas) {
+            return UiPlace::at({0.5f, 0}, {introCarouselLandscapeWidth(canvas.x), kCarouselHeight},
+                               {0, kCarouselLandscapeY}, tv::Vec2{0.5f, 0.5f});
+        });
+        ctx.layout->MyMaskInLandscape(stripMask);
+        for (tv::GameObject* carousel : {cube->myScrollObject_Shape.get(), cube->myScrollObject_Color.get()})
+            ctx.layout->MyPlace(*carousel, UiPlace::at({0.5f, 0}, {kCarouselPageWidth, kCarouselHeight},
+                                                       {0, kCarouselLandscapeY}, tv::Vec2{0.5f, 0.5f}));
+    }
 
     cube->myBall_Choice = &makeChoiceTemplate(ctx);
     cube->myColorObject = &makeColorObject();

@@ -17,6 +17,7 @@
 #include "presentation/MyText.h"
 #include "report/Report.h"
 #include "scene/AppKeys.h"
+#include "scene/CarouselContent.h"
 #include "scene/DesignerContent.h"
 #include "scene/Icons.h"
 #include "scene/SceneContext.h"
@@ -25,6 +26,7 @@
 #include "scene/StageContent.h"
 #include "scene/UiBuild.h"
 #include "scene/UiComponents.h"
+#include "scene/UiLayout.h"
 #include "services/MyAppSpecific.h"
 #include "services/MyCommon.h"
 
@@ -155,8 +157,7 @@ tv::Camera& addCameras(SceneContext& ctx) {
     mainCamera.setTag("MainCamera");
     mainCamera.transform().setLocalPosition({0, 0, kMainCameraDistance});
     auto& camera = mainCamera.addComponent<tv::Camera>();
-    camera.fieldOfView = 60;
-    mainCamera.addComponent<UiCameraFit>().myFieldOfView = 60;
+    camera.fieldOfView = 60; // the canvas's layout fits the view to the screen (UiLayout)
     camera.nearClip = 0.3f;
     camera.farClip = 100;
     camera.background = {0.1f, 0.16f, 0.3f, 1};
@@ -230,6 +231,9 @@ void addCanvas(SceneContext& ctx, tv::Camera& uiCamera, MyGameManager& manager) 
     canvas.referenceResolution = {768, 1024};
     canvas.worldCamera = &uiCamera;
     ctx.canvas = &canvasObject;
+    auto& layout = canvasObject.addComponent<UiLayout>();
+    layout.myFieldOfView = 60;
+    ctx.layout = &layout;
     manager.myUI_Canvas = &canvasObject;
 }
 
@@ -247,13 +251,26 @@ tv::Button& buildIntroScreen(SceneContext& ctx, MyGameManager& manager, MySound&
         &ui::text("myText_Intro_BestScore", ctx.intro.top, {0.5f, 1}, {500, 50}, {0, -215}, 32, true, ctx);
     tv::Text& shadowStatus =
         ui::text("myShadowStatusText", ctx.intro.top, {0.5f, 1}, {500, 40}, {0, -270}, 24, false, ctx);
+    // Landscape: the three lines closer together over the stage.
+    layout.MyPlace(manager.myText_Intro_Title->gameObject(),
+                   UiPlace::at({0.5f, 1}, {560, 140}, {0, -80}, Vec2{0.5f, 0.5f}));
+    layout.MyPlace(manager.myText_Intro_BestScore->gameObject(),
+                   UiPlace::at({0.5f, 1}, {500, 50}, {0, -175}, Vec2{0.5f, 0.5f}));
+    layout.MyPlace(shadowStatus.gameObject(), UiPlace::at({0.5f, 1}, {500, 40}, {0, -220}, Vec2{0.5f, 0.5f}));
     shadowStatus.gameObject().getComponent<MyText>()->myIsInitiallyNotVisible = true;
     manager.myShadowStatusText = &shadowStatus;
 
-    ui::button("Play", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {-125, 62}, "PLAY", ButtonLook::Primary,
-               manager, "MyButtonAction_Play", ctx, Icon::Play);
-    ui::button("PlayEndless", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {125, 62}, "ENDLESS",
-               ButtonLook::Secondary, manager, "MyButtonAction_PlayEndless", ctx, Icon::Endless);
+    tv::Button& play = ui::button("Play", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {-125, 62}, "PLAY",
+                                  ButtonLook::Primary, manager, "MyButtonAction_Play", ctx, Icon::Play);
+    tv::Button& endless =
+        ui::button("PlayEndless", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {125, 62}, "ENDLESS",
+                   ButtonLook::Secondary, manager, "MyButtonAction_PlayEndless", ctx, Icon::Endless);
+    // Landscape: either side of the carousel.
+    for (auto [button, side] : {std::pair{&play, -1.0f}, std::pair{&endless, 1.0f}})
+        layout.MyPlace(button->gameObject(), [side](Vec2 canvas) {
+            const float x = introCarouselLandscapeWidth(canvas.x) / 2 + kBesideCarousel / 2;
+            return UiPlace::at({0.5f, 0}, {220, 80}, {side * x, kCarouselLandscapeY}, Vec2{0.5f, 0.5f});
+        });
 
     ui::button("Facebook", ctx.intro.left, {0, 0.5f}, {76, 76}, {60, columnY(0)}, "FACEBOOK",
                ButtonLook::Round, manager, "MyButtonAction_Facebook", ctx, Icon::Facebook);
@@ -323,7 +340,7 @@ void buildGameOverScreen(SceneContext& ctx, MyGameManager& manager) {
     manager.myTextYouDiedReason =
         &ui::text("myTextYouDiedReason", ctx.gameOver.top, {0.5f, 1}, {600, 50}, {0, -190}, 36, true, ctx);
     manager.myTextScoreGameOver =
-        &ui::text("myTextScoreGameOver", ctx.gameOver.left, {0, 0.5f}, {160, 300}, {78, 0}, 22, true, ctx);
+        &ui::text("myTextScoreGameOver", ctx.gameOver.left, {0, 0.5f}, {100, 300}, {78, 0}, 22, true, ctx);
     ui::button("Share", ctx.gameOver.right, {1, 0.5f}, {88, 88}, {-68, 70}, "SHARE", ButtonLook::Round,
                manager, "MyButtonAction_Share", ctx, Icon::Share);
     ui::button("Leaderboard", ctx.gameOver.right, {1, 0.5f}, {88, 88}, {-68, -70}, "SCORES",
@@ -398,8 +415,12 @@ void buildDirectionsOverlay(SceneContext& ctx, MyGameManager& manager) {
     hint.sprite = icons::swipeHint();
     hint.color = {1, 1, 1, 0.7f};
     hint.raycastTarget = false;
-    ui::text("Directions Text", &directionsPanel, {0.5f, 1}, {660, 200}, {0, -160}, 34, true, ctx).text =
-        "Spin the spinner with circular swipes around the middle of the screen";
+    layout.MyFollowSpinner(hint.gameObject());
+    tv::Text& directionsText =
+        ui::text("Directions Text", &directionsPanel, {0.5f, 1}, {660, 200}, {0, -160}, 34, true, ctx);
+    directionsText.text = "Spin the spinner with circular swipes around the middle of the screen";
+    layout.MyPlace(directionsText.gameObject(),
+                   UiPlace::at({0.5f, 1}, {860, 120}, {0, -100}, Vec2{0.5f, 0.5f}));
     ui::button("DirectionsDone", &directionsPanel, {0.5f, 0}, {260, 84}, {0, 120}, "GOT IT",
                ButtonLook::Primary, manager, "MyButtonAction_Home", ctx, Icon::Check);
     directions.addComponent<UiDirectionsOverlay>().myPanel = &directionsPanel;
@@ -454,6 +475,7 @@ void buildMainScene(const SceneOptions& options) {
 
     registerGameReport();
     registerServicesReport();
+    registerLayoutReport();
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 namespace torvane {
 
+class UiLayout;
+
 struct SceneContext {
     SceneOptions options;
     tv::GameObject* managerObject =
@@ -17,6 +19,8 @@ struct SceneContext {
     /// one unit across is one canvas unit). The UI camera (uiCamera) draws the UI layer only; the main
     /// camera draws every other layer.
     tv::GameObject* canvas = nullptr;
+    /// The canvas's layout: where a control sits on landscape screens is registered with it.
+    UiLayout* layout = nullptr;
     tv::GameObject* mainCamera = nullptr;
     tv::GameObject* uiCamera = nullptr;
     tv::GameObject* directionalLight = nullptr;

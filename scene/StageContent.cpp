@@ -18,6 +18,7 @@
 #include "scene/Gauge.h"
 #include "scene/Materials.h"
 #include "scene/Models.h"
+#include "scene/UiLayout.h"
 #include "stage/MyCube.h"
 
 namespace torvane {
@@ -114,6 +115,14 @@ void makeHud(MyCube& cube, SceneContext& ctx) {
                         tv::TextAnchor::MiddleRight, {1, 0.5f});
     cube.myText_Time = &time;
     cube.myTimeObject = &time.gameObject();
+    if (ctx.layout) {
+        // Landscape screens have room beside the gauge, which keeps the stage above it free.
+        const float beside = 62 + gauge::kHeight / 2;
+        ctx.layout->MyPlace(cube.myText_Spins->gameObject(),
+                            UiPlace::at({0, 0}, {260, 40}, {margin, beside}, tv::Vec2{0, 0.5f}));
+        ctx.layout->MyPlace(time.gameObject(),
+                            UiPlace::at({1, 0}, {260, 40}, {-margin, beside}, tv::Vec2{1, 0.5f}));
+    }
 
     auto& diamonds = uiObject("Diamond Score", top, {1, 1}, {56, 56}, {-60, -150});
     diamonds::gem(diamonds, 50, cube.myMaterial_Diamond, 6);

@@ -73,7 +73,7 @@ tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anc
 
     if (icon && look == ButtonLook::Round) {
         // The icon says what the button does; a small label under the disc names it.
-        auto& caption = text(name + " Label", &g, {0.5f, 0}, {size.x + 44, 20}, {0, -12}, 14, true, ctx);
+        auto& caption = text(name + " Label", &g, {0.5f, 0}, {size.x + 20, 20}, {0, -12}, 14, true, ctx);
         caption.text = label;
         caption.gameObject().getComponent<MyText>()->myUpdateContinuously = true;
         return b;

@@ -40,28 +40,4 @@ protected:
     void lateUpdate() override;
 };
 
-/// Keeps the spinner in proportion with the user interface on screens narrower than the canvas's
-/// reference shape. The canvas scales by the mean of the screen's width and height, while a camera of
-/// fixed vertical view scales the spinner with the height alone, so on a tall phone the spinner would
-/// crowd the side controls and texts. There the vertical view widens until the spinner scales as the
-/// canvas does; on the reference shape and wider screens the camera keeps `myFieldOfView`.
-class UiCameraFit : public tv::Component {
-public:
-    /// Vertical field of view, in degrees, on the reference shape and wider.
-    float myFieldOfView = 60;
-    /// The canvas's reference size (its width to height is the reference shape).
-    tv::Vec2 myReference{768, 1024};
-
-    /// The vertical field of view for a screen of `width` x `height` pixels.
-    static float MyFieldOfViewFor(float fieldOfView, tv::Vec2 reference, int width, int height);
-
-    /// Before the steps that read the camera's view (the backgrounds that fill it).
-    int executionOrder() const override { return -200; }
-    std::unique_ptr<tv::Component> clone() const override { return std::make_unique<UiCameraFit>(*this); }
-
-protected:
-    void awake() override { update(); }
-    void update() override;
-};
-
 } // namespace torvane

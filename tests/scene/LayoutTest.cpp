@@ -1,18 +1,28 @@
-// Layout of the main scene on screens of other shapes than the reference: the spinner keeps its size
-// beside the user interface, the play screen's readouts stay on the screen and clear of the gauge, and
-// the leaderboard fits the screen and its title, list and button do not overlap.
+// Layout of the main scene on screens of every shape: on a table of sizes from 9:21 portrait to 21:9
+// landscape, every screen of both editions keeps its controls apart, on the screen, off the spinner and
+// out of the swipe circle; the reference keeps its look; a resize mid-slide lands in the new layout;
+// the play screen's readouts stay clear of the gauge and the leaderboard's parts apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "backend/sdl/WindowPlacement.h"
 #include "engine/Engine.h"
 #include "game/MyGameManager.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "presentation/MyAnimate.h"
+#include "presentation/MyAnimations.h"
+#include "report/Report.h"
 #include "scene/Scenes.h"
-#include "scene/UiComponents.h"
+#include "scene/UiLayout.h"
 #include "services/MyLeaderboardOverlay.h"
 #include "stage/MyCube.h"
 
@@ -109,26 +119,236 @@ TEST(CameraFit, TheSpinnerScalesAsTheCanvasOnTallScreensAndKeepsItsViewOnWideOne
     const Vec2 reference{768, 1024};
     // Pixels per world unit at unit distance, over the canvas's pixels per canvas unit.
     auto spinnerToCanvas = [&](int w, int h) {
-        const float fov = torvane::UiCameraFit::MyFieldOfViewFor(60, reference, w, h);
+        const float fov = torvane::UiLayout::MyFieldOfViewFor(60, reference, w, h);
         const float canvasScale = std::sqrt(w / reference.x * (h / reference.y));
         return h / (2 * std::tan(fov * 0.5f * math::kDeg2Rad)) / canvasScale;
     };
     const float atReference = spinnerToCanvas(768, 1024);
     for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 2340}, std::pair{450, 975}}) {
-        EXPECT_GT(torvane::UiCameraFit::MyFieldOfViewFor(60, reference, w, h), 60);
+        EXPECT_GT(torvane::UiLayout::MyFieldOfViewFor(60, reference, w, h), 60);
         EXPECT_NEAR(spinnerToCanvas(w, h) / atReference, 1, 1e-4) << w << "x" << h;
     }
     for (auto [w, h] : {std::pair{768, 1024}, std::pair{1024, 768}, std::pair{1920, 1080}, std::pair{0, 0}})
-        EXPECT_EQ(torvane::UiCameraFit::MyFieldOfViewFor(60, reference, w, h), 60) << w << "x" << h;
-}
-
-TEST_P(Layout, TheMainCameraTakesTheFittedView) {
-    const auto [w, h] = GetParam();
-    ASSERT_NE(Camera::main(), nullptr);
-    EXPECT_FLOAT_EQ(Camera::main()->fieldOfView,
-                    torvane::UiCameraFit::MyFieldOfViewFor(60, {768, 1024}, w, h));
+        EXPECT_EQ(torvane::UiLayout::MyFieldOfViewFor(60, reference, w, h), 60) << w << "x" << h;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Layout,
                          ::testing::Values(std::pair{768, 1024}, std::pair{540, 960}, std::pair{1080, 2340},
                                            std::pair{1280, 720}));
+
+namespace {
+
+/// The table of screen sizes every screen is checked at; the 1366 x 768 laptop's entry is the first
+/// window fitted to its usable area (a 40-pixel panel at the bottom).
+std::vector<std::pair<int, int>> sizes() {
+    const sdl::WindowRect laptop = sdl::firstWindowIn({0, 0, 1366, 728});
+    return {{540, 960},   {768, 1024},  {1080, 2340}, {laptop.w, laptop.h}, {1000, 600},
+            {1280, 720},  {1920, 1080}, {1280, 1024}, {1000, 1000},         {1600, 500},
+            {2560, 1080}, {450, 1050},  {900, 1000},  {1366, 768}};
+}
+
+struct ShownScreen {
+    const char* name;
+    bool designerOnly;
+    std::function<void()> show;
+};
+
+struct Whole {
+    torvane::Edition edition;
+    std::unique_ptr<Engine> engine;
+    InputState input;
+
+    Whole(torvane::Edition e, int w, int h) : edition(e) {
+        Log::setConsoleLevel(LogLevel::Error);
+        Settings::deleteAll();
+        engine = std::make_unique<Engine>();
+        engine->setScreenSize(w, h);
+        torvane::registerScenes({e});
+        engine->loadSceneNow("MainScene");
+        frames(3);
+    }
+    ~Whole() { MyGameManager::reviewPromptOverride = nullptr; }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            engine->frame(1.0f / 60, input);
+    }
+    static void status(MyGameStatus s) { MyGameManager::Instance()->MyChangeStatus(s, false); }
+};
+
+std::vector<ShownScreen> screens() {
+    return {
+        {"intro", false, [] { Whole::status(MyGameStatus::Intro); }},
+        {"directions", false, [] { Whole::status(MyGameStatus::Directions); }},
+        {"round", false, [] { Whole::status(MyGameStatus::Playing); }},
+        {"game over", false, [] { Whole::status(MyGameStatus::GameOver); }},
+        {"rate", false,
+         [] {
+             MyGameManager::reviewPromptOverride = [] { return false; };
+             Whole::status(MyGameStatus::RateFromSave);
+             MyGameManager::Instance()->myUI_Rate->getComponent<MyAnimations>()->MyAnimateIn(false);
+         }},
+        {"leaderboard", false,
+         [] {
+             Whole::status(MyGameStatus::Intro);
+             MyLeaderboardOverlay::MyShow("board");
+         }},
+        {"designer shape page", true, [] { Whole::status(MyGameStatus::Customize); }},
+        {"designer colour page", true,
+         [] {
+             Whole::status(MyGameStatus::Customize);
+             MyCube::Instance()->myButtonAction_Customize_Color1();
+         }},
+    };
+}
+
+bool overlaps(const Vec4& a, const Vec4& b) {
+    // Touching edges do not count; a tenth of a pixel absorbs rounding.
+    const float e = 0.1f;
+    return a.x + e < b.x + b.z && b.x + e < a.x + a.z && a.y + e < b.y + b.w && b.y + e < a.y + a.w;
+}
+
+bool inCircle(const Vec4& r, Vec2 centre, float radius) {
+    const float nx = std::clamp(centre.x, r.x, r.x + r.z), ny = std::clamp(centre.y, r.y, r.y + r.w);
+    return std::hypot(nx - centre.x, ny - centre.y) < radius;
+}
+
+std::string str(const Vec4& r) {
+    std::ostringstream o;
+    o << "[" << r.x << ", " << r.y << ", " << r.z << ", " << r.w << "]";
+    return o.str();
+}
+
+/// Every rule of the layout on the screen shown now; returns the number of controls and texts seen.
+size_t checkShownScreen(const std::string& where, int w, int h) {
+    ui::layoutAll();
+    const std::vector<torvane::UiShown> shown = torvane::shownControlsAndTexts();
+    const Vec4 spinner = torvane::spinnerScreenRect();
+    const torvane::UiLayout* layout = torvane::UiLayout::Instance();
+    EXPECT_NE(layout, nullptr);
+    if (!layout) return 0;
+    const Vec2 centre = layout->mySwipeCentre;
+    const float radius = 0.15f * static_cast<float>(std::min(w, h)); // a circle of 30 % of the short side
+    EXPECT_GT(spinner.z, 0) << where;
+
+    // The swipe centre is where the spinner shows.
+    const Vec3 pivot =
+        Camera::main()->worldToScreenPoint(MyCube::Instance()->myFlipContainer->transform().position());
+    EXPECT_NEAR(pivot.x, centre.x, 0.5f) << where;
+    EXPECT_NEAR(pivot.y, centre.y, 0.5f) << where;
+
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const torvane::UiShown& a = shown[i];
+        const std::string what = where + ": " + a.name + " " + str(a.rect);
+        if (!a.scrolled) {
+            EXPECT_GE(a.rect.x, -0.5f) << what << " runs off the screen";
+            EXPECT_GE(a.rect.y, -0.5f) << what << " runs off the screen";
+            EXPECT_LE(a.rect.x + a.rect.z, static_cast<float>(w) + 0.5f) << what << " runs off the screen";
+            EXPECT_LE(a.rect.y + a.rect.w, static_cast<float>(h) + 0.5f) << what << " runs off the screen";
+        }
+        if (!a.modal) {
+            EXPECT_FALSE(overlaps(a.rect, spinner)) << what << " is over the spinner " << str(spinner);
+            if (a.control) {
+                EXPECT_FALSE(inCircle(a.rect, centre, radius)) << what << " is in the swipe circle";
+            }
+        }
+        if (!a.control) continue;
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            if (!shown[j].control) continue;
+            EXPECT_FALSE(overlaps(a.rect, shown[j].rect))
+                << what << " overlaps " << shown[j].name << " " << str(shown[j].rect);
+        }
+    }
+    return shown.size();
+}
+
+} // namespace
+
+TEST(LayoutTable, EveryScreenOfBothEditionsFitsEverySize) {
+    for (torvane::Edition edition : {torvane::Edition::Pro, torvane::Edition::Designer})
+        for (auto [w, h] : sizes()) {
+            Whole game(edition, w, h);
+            for (const ShownScreen& screen : screens()) {
+                if (screen.designerOnly && edition != torvane::Edition::Designer) continue;
+                screen.show();
+                game.frames(2);
+                const std::string where =
+                    std::string(edition == torvane::Edition::Pro ? "pro " : "designer ") + std::to_string(w) +
+                    "x" + std::to_string(h) + " " + screen.name;
+                EXPECT_GT(checkShownScreen(where, w, h), 2u) << where;
+                if (auto* overlay = scene::findObjectOfType<MyLeaderboardOverlay>())
+                    overlay->gameObject().setActive(false);
+            }
+        }
+}
+
+TEST(LayoutTable, TheReferenceKeepsItsViewAndItsPlaces) {
+    Whole game(torvane::Edition::Designer, 768, 1024);
+    const torvane::UiLayout* layout = torvane::UiLayout::Instance();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->myShape, torvane::UiShape::Portrait);
+    EXPECT_EQ(Camera::main()->fieldOfView, 60);
+    EXPECT_EQ(Camera::main()->lensShift, Vec2(0, 0));
+    EXPECT_EQ(layout->mySwipeCentre, Vec2(384, 512));
+    EXPECT_EQ(MyGameManager::Instance()->myInput->MySwipeCentre(), Vec2(384, 512));
+    EXPECT_EQ(game.engine->screenWidth(), 768);
+    const Vec4 play = find("Play")->getComponent<RectTransform>()->screenRect();
+    EXPECT_EQ(play, Vec4(144, 22, 230, 80));
+    const Vec4 carousel = find("Carousel_Main")->getComponent<RectTransform>()->screenRect();
+    EXPECT_EQ(carousel, Vec4(284, 115, 200, 230));
+    // The carousel's strip clips nothing on portrait screens, where the cards run to the edges.
+    EXPECT_FALSE(find("Carousel_Main Strip")->getComponent<RectMask>()->enabled());
+}
+
+TEST(LayoutTable, ScreensFromOneOneUpAreLandscapeWithACanvasAtLeast768High) {
+    for (auto [w, h] :
+         {std::pair{1000, 1000}, std::pair{1920, 1080}, std::pair{1600, 500}, std::pair{2560, 1080}}) {
+        EXPECT_EQ(torvane::UiLayout::MyShapeFor(w, h), torvane::UiShape::Landscape) << w << "x" << h;
+        Whole game(torvane::Edition::Pro, w, h);
+        const Canvas* canvas = scene::findObjectOfType<Canvas>();
+        EXPECT_GE(canvas->size().y, 768 - 0.01f) << w << "x" << h;
+        EXPECT_TRUE(find("Carousel_Main Strip")->getComponent<RectMask>()->enabled());
+    }
+    EXPECT_EQ(torvane::UiLayout::MyShapeFor(999, 1000), torvane::UiShape::Portrait);
+    EXPECT_EQ(torvane::UiLayout::MyCanvasMatchFor(768, 1024), 0.5f);
+    EXPECT_EQ(torvane::UiLayout::MyCanvasMatchFor(1024, 768), 0.5f); // 4:3 has 768 units already
+}
+
+TEST(LayoutTable, AResizeDuringASlideLandsInTheNewLayout) {
+    std::map<std::string, Vec4> expected;
+    {
+        Whole fresh(torvane::Edition::Pro, 1920, 1080);
+        fresh.frames(150);
+        for (const torvane::UiShown& s : torvane::shownControlsAndTexts())
+            if (!s.scrolled) expected[s.name] = s.rect;
+    }
+    Whole game(torvane::Edition::Pro, 768, 1024);
+    MyGameManager::Instance()->MyChangeStatus(MyGameStatus::Playing, false);
+    game.frames(2);
+    MyGameManager::Instance()->MyChangeStatus(MyGameStatus::Intro, true);
+    game.frames(12); // the panels are on their way in
+    game.engine->setScreenSize(1920, 1080);
+    game.frames(150);
+    ui::layoutAll();
+    ASSERT_FALSE(expected.empty());
+    int compared = 0;
+    for (const torvane::UiShown& s : torvane::shownControlsAndTexts()) {
+        if (s.scrolled || !expected.count(s.name)) continue;
+        const Vec4& e = expected[s.name];
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(s.rect[k], e[k], 0.5f) << s.name;
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
+}
+
+TEST(LayoutTable, TheReportListsShownRectsAndTheSwipeCentre) {
+    Whole game(torvane::Edition::Pro, 1920, 1080);
+    const nlohmann::json report = torvane::buildReport();
+    ASSERT_TRUE(report.contains("rects"));
+    const Vec4 play = find("Play")->getComponent<RectTransform>()->screenRect();
+    EXPECT_EQ(report["rects"]["Play"], nlohmann::json({play.x, play.y, play.z, play.w}));
+    EXPECT_FALSE(report["rects"].contains("EndGame")); // the play screen is out
+    const Vec2 centre = torvane::UiLayout::Instance()->mySwipeCentre;
+    EXPECT_EQ(report["swipeCentre"], nlohmann::json({centre.x, centre.y}));
+    EXPECT_EQ(report["spinner"].size(), 4u);
+}
