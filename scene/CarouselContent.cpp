@@ -205,8 +205,8 @@ void buildCarousels(SceneContext& ctx) {
 
     tv::GameObject* introPanel =
         ctx.intro.bottom ? ctx.intro.bottom : (ctx.uiIntro ? ctx.uiIntro : ctx.canvas);
-    // The main carousel in a strip across the bottom panel; on landscape screens the strip narrows to two
-    // pages between PLAY and ENDLESS and clips the cards beyond it.
+    // The main carousel in a strip across the bottom panel; on landscape screens the strip narrows to the
+    // room between PLAY and ENDLESS and clips the cards beyond it.
     auto& strip = uiObject("Carousel_Main Strip", introPanel, {0.5f, 0}, {0, kCarouselHeight}, {0, 230});
     auto* stripRect = strip.getComponent<tv::RectTransform>();
     stripRect->anchorMin = {0, 0};
@@ -224,7 +224,7 @@ void buildCarousels(SceneContext& ctx) {
 
     if (ctx.layout) {
         ctx.layout->MyPlace(strip, [](tv::Vec2 canvas) {
-            return UiPlace::at({0.5f, 0}, {introCarouselLandscapeWidth(canvas.x), kCarouselHeight},
+            return UiPlace::at({0.5f, 0}, {introLandscapeRow(canvas.x).stripWidth, kCarouselHeight},
                                {0, kCarouselLandscapeY}, tv::Vec2{0.5f, 0.5f});
         });
         ctx.layout->MyMaskInLandscape(stripMask);

@@ -268,8 +268,9 @@ tv::Button& buildIntroScreen(SceneContext& ctx, MyGameManager& manager, MySound&
     // Landscape: either side of the carousel.
     for (auto [button, side] : {std::pair{&play, -1.0f}, std::pair{&endless, 1.0f}})
         layout.MyPlace(button->gameObject(), [side](Vec2 canvas) {
-            const float x = introCarouselLandscapeWidth(canvas.x) / 2 + kBesideCarousel / 2;
-            return UiPlace::at({0.5f, 0}, {220, 80}, {side * x, kCarouselLandscapeY}, Vec2{0.5f, 0.5f});
+            const IntroLandscapeRow row = introLandscapeRow(canvas.x);
+            return UiPlace::at({0.5f, 0}, {row.buttonWidth, 80}, {side * row.buttonX(), kCarouselLandscapeY},
+                               Vec2{0.5f, 0.5f});
         });
 
     ui::button("Facebook", ctx.intro.left, {0, 0.5f}, {76, 76}, {60, columnY(0)}, "FACEBOOK",
