@@ -172,11 +172,13 @@ void UiLayout::fitStage() {
     mySwipeCentre = {static_cast<float>(width_) * 0.5f, static_cast<float>(height_) * 0.5f + dy * scale};
     if (MyInput* input = tv::scene::findObjectOfType<MyInput>(true)) input->mySwipeCentre = mySwipeCentre;
 
-    // Followers (the swipe hint about the spinner) keep to the stage's height and a little beyond.
+    // Followers (the swipe hint about the spinner) keep their size on the reference and shrink with the
+    // spinner, or with the stage where it is lower than the reference's.
+    const UiStageBand atReference = MyStageBand(UiShape::Portrait, myReference);
+    const float stageShare = (band.top - band.bottom) / std::max(atReference.top - atReference.bottom, 1.0f);
     for (Follower& f : followers_) {
         if (!f.rect) continue;
-        const float reach = band.top - band.bottom + 60;
-        f.rect->sizeDelta = f.size * std::min(mySpinnerScale, f.size.y > reach ? reach / f.size.y : 1.0f);
+        f.rect->sizeDelta = f.size * std::min({mySpinnerScale, stageShare, 1.0f});
         f.rect->setAnchoredPosition({0, dy});
     }
 }

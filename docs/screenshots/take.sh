@@ -10,4 +10,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 "$bin" sim --render --data-dir "$data/pro" --script "$here/pro.script" >/dev/null
 "$bin" sim --render --data-dir "$data/night" --script "$here/night.script" >/dev/null
 "$bin" sim --render --edition designer --data-dir "$data/designer" --script "$here/designer.script" >/dev/null
+"$bin" sim --render --size 1280x720 --data-dir "$data/landscape" --script "$here/landscape.script" >/dev/null
+"$bin" sim --render --size 1280x720 --edition designer --data-dir "$data/designer-landscape" \
+  --script "$here/designer-landscape.script" >/dev/null
 ls "$here"/*.png
