@@ -266,8 +266,8 @@ tv::Button& buildIntroScreen(SceneContext& ctx, MyGameManager& manager, MySound&
         ui::button("PlayEndless", ctx.intro.bottom, {0.5f, 0}, {230, 80}, {125, 62}, "ENDLESS",
                    ButtonLook::Secondary, manager, "MyButtonAction_PlayEndless", ctx, Icon::Endless);
     // Landscape: either side of the carousel.
-    for (auto [button, side] : {std::pair{&play, -1.0f}, std::pair{&endless, 1.0f}})
-        layout.MyPlace(button->gameObject(), [side](Vec2 canvas) {
+    for (auto [button, sideOf] : {std::pair{&play, -1.0f}, std::pair{&endless, 1.0f}})
+        layout.MyPlace(button->gameObject(), [side = sideOf](Vec2 canvas) {
             const IntroLandscapeRow row = introLandscapeRow(canvas.x);
             return UiPlace::at({0.5f, 0}, {row.buttonWidth, 80}, {side * row.buttonX(), kCarouselLandscapeY},
                                Vec2{0.5f, 0.5f});
