@@ -131,8 +131,14 @@ function comparable(report) {
   return r;
 }
 
+// Where the layout puts things on the screen (pixels, projected through the camera) the two compilers
+// may round the last digit differently; a thousandth of a pixel is the same place.
+const placesOnScreen = /^\.(rects|spinner|swipeCentre)(\.|$)/;
+
 // The first path where two values differ, or "" when they are the same.
 function firstDifference(a, b, at = "") {
+  if (typeof a === "number" && typeof b === "number" && placesOnScreen.test(at))
+    return Math.abs(a - b) <= 1e-3 ? "" : `${at}: ${a} vs ${b}`;
   if (typeof a !== typeof b || Array.isArray(a) !== Array.isArray(b) || (a === null) !== (b === null))
     return `${at}: ${JSON.stringify(a)} vs ${JSON.stringify(b)}`;
   if (a && typeof a === "object") {
