@@ -119,6 +119,9 @@ public:
     /// Sends the quit notification and destroys every object. The engine can't run frames afterwards.
     void quit();
     bool quitting() const { return quitting_; }
+    /// A scene was asked for and replaces the loaded one at the start of the next frame: the frame being
+    /// made shows a scene on its way out.
+    bool sceneLoadPending() const { return !requestedScene_.empty(); }
 
     /// Seconds each phase took in the last frame.
     const std::array<double, static_cast<size_t>(Phase::Count)>& profile() const { return profile_; }

@@ -59,7 +59,9 @@ public:
         SDL_GL_GetDrawableSize(window_, &w, &h);
     }
     void present() override {
-        if (!hidden_) SDL_GL_SwapWindow(window_);
+        if (hidden_) return;
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
+        SDL_GL_SwapWindow(window_);
     }
     void setSwapInterval(int interval) override {
         if (hidden_) return;

@@ -18,7 +18,8 @@ public:
     virtual bool makeCurrent() = 0;
     /// The window's default framebuffer size in pixels (0 x 0 for offscreen contexts).
     virtual void drawableSize(int& w, int& h) const = 0;
-    /// Swaps the window's buffers (no-op offscreen).
+    /// Swaps the window's buffers (no-op offscreen); a window still hidden is shown first, so the first
+    /// thing it shows is the frame presented.
     virtual void present() {}
     /// Sets the swap interval (0 off, 1 vsync); no-op offscreen.
     virtual void setSwapInterval(int) {}

@@ -21,6 +21,8 @@ namespace {
 
 /// A stall (the window dragged, a debugger stop) must not become one giant step of the game.
 constexpr float kMaxDeltaTime = 0.25f;
+/// The window opens with its first presented frame, or after this many frames at the latest.
+constexpr int kFramesBeforeShowing = 10;
 
 struct Window {
     SDL_Window* window = nullptr;
@@ -106,7 +108,9 @@ bool startSdl() {
 
 /// Opens the resizable OpenGL window the options ask for, with its icon; false (logged) when it can't.
 bool openWindow(const WindowOptions& options, Window& win) {
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL;
+    // Hidden until its first frame is presented (the renderer shows it then), so the desktop never shows
+    // an empty window or the start scene's blank frame.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     gl::requestWindowAttributes();
     win.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -127,6 +131,7 @@ std::unique_ptr<RenderDevice> makeRenderer(Window& win) {
     if (!renderer) {
         Log::error("The game can't be drawn in this window: " + glError);
         win.clearer = SDL_CreateRenderer(win.window, -1, 0);
+        SDL_ShowWindow(win.window);
     }
     return renderer;
 }
@@ -220,6 +225,10 @@ private:
         if (dt <= 0) dt = 1.0f / 60.0f;
         session_.engine().frame(std::min(dt, kMaxDeltaTime), input_.frameInput());
         ++frames_;
+        // Should no frame be presented (a renderer that stopped, a scene that keeps loading), the window
+        // still opens.
+        if (frames_ >= kFramesBeforeShowing && (SDL_GetWindowFlags(win_.window) & SDL_WINDOW_HIDDEN))
+            SDL_ShowWindow(win_.window);
         if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) running_ = false;
         if (options_.shouldQuit && options_.shouldQuit()) running_ = false;
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,19 @@ struct FrameProbe : tv::Component {
             SDL_PushEvent(&e);
         }
         if (SDL_Window* w = SDL_GetWindowFromID(1)) flagsAfter = SDL_GetWindowFlags(w);
+    }
+};
+
+/// A start scene that asks for the probe's scene in its first frame, as the game's start scene does, and
+/// the window's flags as each of the first frames begins.
+struct SplashProbe : tv::Component {
+    void start() override { tv::scene::loadScene("Probe"); }
+};
+struct ShownProbe : tv::Component {
+    static inline std::vector<bool> hiddenAtUpdate;
+    void update() override {
+        SDL_Window* w = SDL_GetWindowFromID(1);
+        hiddenAtUpdate.push_back(w && (SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN));
     }
 };
 
@@ -110,4 +124,32 @@ TEST(WindowApp, F11AndAltEnterSwitchFullScreenWithoutTheGameSeeingThem) {
                   0)
             << SDL_GetKeyName(c.key);
     }
+}
+
+TEST(WindowApp, OpensHiddenAndShowsWithTheFirstFrameOfTheSceneThatStays) {
+    // Exit status: 0 when the window was hidden while the start scene's frame and the next scene's first
+    // frame were made and shown from the next frame on; 10 + what was seen otherwise.
+    EXPECT_EQ(inChild([] {
+                  ShownProbe::hiddenAtUpdate.clear();
+                  tv::SessionSetup s;
+                  s.startScenes = [] {
+                      tv::scene::registerScene("Splash", [] {
+                          tv::GameObject::create("Splash").addComponent<SplashProbe>();
+                          tv::GameObject::create("Seen").addComponent<ShownProbe>();
+                      });
+                      tv::scene::registerScene(
+                          "Probe", [] { tv::GameObject::create("Seen").addComponent<ShownProbe>(); });
+                      tv::Engine::current().loadSceneNow("Splash");
+                  };
+                  tv::sdl::WindowOptions o;
+                  o.width = 120;
+                  o.height = 200;
+                  o.maxFrames = 3;
+                  if (tv::sdl::runWindowApp(o, s) != 0) return 1;
+                  const auto& h = ShownProbe::hiddenAtUpdate;
+                  if (h.size() != 3) return 10 + static_cast<int>(h.size());
+                  // Frame 1: the splash (not presented); frame 2: the probe's scene, presented at its end.
+                  return h[0] && h[1] && !h[2] ? 0 : 20 + (h[0] ? 1 : 0) + (h[1] ? 2 : 0) + (h[2] ? 4 : 0);
+              }),
+              0);
 }
