@@ -2,8 +2,18 @@
 // renderer where there is no GPU), at phone-like sizes, GPU work included: on the intro screen with the
 // spinner at rest, and in an Endless round with the spinner turning (its shadow drawn every frame) at
 // half the speed of a flick at the swipe limit and at that speed (both smeared by the motion blur).
+// Beside each frame, in the same run, the bench draws a bare full-screen pass (one shaded triangle over a
+// target of the same size, in a context of its own) and reports the frame's CPU time (all threads: the
+// calling thread and the software renderer's) in such passes, and the calling thread's CPU time alone.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "backend/gl/Context.h"
 #include "backend/gl/GlRenderer.h"
 #include "backend/gl/Renderer.h"
 #include "backend/headless/Session.h"
@@ -16,6 +26,84 @@
 namespace {
 
 constexpr float kDt = 0.016666668f;
+
+/// CPU seconds of every thread of the process so far.
+double processCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+/// CPU seconds of the calling thread so far.
+double threadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// All-thread CPU milliseconds of one bare full-screen pass at w x h: one triangle with a colour shaded
+/// across it, drawn into a framebuffer of that size and waited for, in an OpenGL context of its own;
+/// the median of `rounds` rounds of 20 passes. Negative if no context can be made.
+double barePassMs(int w, int h, int rounds = 5) {
+    std::string error;
+    auto context = tv::gl::createOffscreenContext(tv::gl::OffscreenMethod::Auto, &error);
+    if (!context || !context->makeCurrent()) return -1;
+    auto compile = [](GLenum type, const char* src) {
+        GLuint sh = glCreateShader(type);
+        glShaderSource(sh, 1, &src, nullptr);
+        glCompileShader(sh);
+        return sh;
+    };
+    const GLuint vs = compile(
+        GL_VERTEX_SHADER, "#version 330 core\n"
+                          "out vec2 vUV;\n"
+                          "void main() {\n"
+                          "    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+                          "    vUV = p * 0.5 + 0.5;\n"
+                          "    gl_Position = vec4(p, 0.0, 1.0);\n"
+                          "}\n");
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, "#version 330 core\n"
+                                                  "in vec2 vUV;\n"
+                                                  "out vec4 colour;\n"
+                                                  "void main() { colour = vec4(vUV, 0.6, 1.0); }\n");
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    GLuint tex = 0, fbo = 0, vao = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glUseProgram(program);
+    glViewport(0, 0, w, h);
+    auto pass = [] {
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glFinish();
+    };
+    for (int i = 0; i < 5; ++i)
+        pass(); // the shader compiled, the threads awake
+    std::vector<double> ms;
+    for (int r = 0; r < rounds; ++r) {
+        const double c0 = processCpu();
+        for (int i = 0; i < 20; ++i)
+            pass();
+        ms.push_back((processCpu() - c0) * 1000 / 20);
+    }
+    glDeleteVertexArrays(1, &vao);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+    glDeleteProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
 
 /// `speed`: the spinner's speed as a fraction of the swipe limit, a tenth of the rig's maximum (62.5
 /// degrees a frame for three lobes); 0: the intro screen, no round.
@@ -61,15 +149,26 @@ void renderMainScene(benchmark::State& state, float speed) {
         frames(20);
     }
     gl.finish();
-    double renderPhase = 0;
+    // The bare pass before and after the frames, so that a drift in the machine's speed shows.
+    const double bareBefore = barePassMs(w, h);
+    double renderPhase = 0, cpu = 0, mainCpu = 0;
     for (auto _ : state) {
         if (spinning) cube->myRotationSpeed = cube->myMaxSpeed * 0.1f * speed;
+        const double c0 = processCpu(), t0 = threadCpu();
         session.engine().frame(kDt, input);
         gl.finish();
+        cpu += processCpu() - c0;
+        mainCpu += threadCpu() - t0;
         renderPhase += session.engine().profile()[static_cast<size_t>(tv::Phase::Render)];
     }
-    state.counters["render_phase_ms"] =
-        benchmark::Counter(renderPhase * 1000 / static_cast<double>(state.iterations()));
+    const double bare = (bareBefore + barePassMs(w, h)) / 2;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["render_phase_ms"] = benchmark::Counter(renderPhase * 1000 / n);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000 / n);
+    state.counters["main_cpu_ms"] = benchmark::Counter(mainCpu * 1000 / n);
+    state.counters["bare_pass_ms"] = benchmark::Counter(bare);
+    if (bare > 0) state.counters["passes"] = benchmark::Counter(cpu * 1000 / n / bare);
+    state.counters["hdr_frames"] = gl.stats().hdrFrames;
     state.counters["draws"] = gl.stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(gl.stats().triangles);
     session.stop();

@@ -2,7 +2,11 @@
 // while the spinner turns), and of ten minutes of play (36,000 frames) through the headless driver.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -99,8 +103,54 @@ void BM_TenMinutesOfPlay(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The mixed ten-minute session (bench/sessions/mixed_10min.script: the intro, the carousel, three
+// Challenge rounds with swipes, the game-over screen and the leaderboard, a long Endless round) through
+// the driver as `torvane sim` runs it, from the start scene to the end; frames_per_s is the driver's
+// whole speed, start-up included, and frames_per_cpu_s the same by the CPU time it took.
+void BM_MixedTenMinutes(benchmark::State& state) {
+    std::ifstream file(std::string(TORVANE_SESSIONS) + "/mixed_10min.script");
+    std::stringstream script;
+    script << file.rdbuf();
+    if (script.str().empty()) {
+        state.SkipWithError("bench/sessions/mixed_10min.script is missing");
+        return;
+    }
+    const auto data = std::filesystem::temp_directory_path() / "torvane-bench-mixed";
+    int64_t frames = 0;
+    double seconds = 0;
+    const std::clock_t cpuStart = std::clock();
+    for (auto _ : state) {
+        std::filesystem::remove_all(data);
+        const auto start = std::chrono::steady_clock::now();
+        tv::headless::DriverOptions options;
+        options.dataFolder = tv::AppInfo::resolveDataFolder("pro", data);
+        tv::AppInfo::setDataFolder(options.dataFolder);
+        tv::headless::DriverHooks hooks;
+        hooks.startScenes = [] {
+            torvane::registerScenes({torvane::Edition::Pro});
+            tv::Engine::current().loadSceneNow(torvane::startSceneName());
+        };
+        hooks.report = [] { return std::string("{}"); };
+        std::ostringstream out, err;
+        std::istringstream in(script.str());
+        tv::headless::Driver driver(options, hooks, out, err);
+        if (driver.run(in) != tv::headless::kExitOk) state.SkipWithError(err.str().c_str());
+        frames = driver.framesRun();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::filesystem::remove_all(data);
+    state.counters["frames"] = static_cast<double>(frames);
+    const double all = static_cast<double>(frames) * static_cast<double>(state.iterations());
+    state.counters["frames_per_s"] = all / std::max(seconds, 1e-9);
+    // The driver runs on one thread: its CPU time is what the frames cost when other work shares the
+    // machine.
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    state.counters["frames_per_cpu_s"] = all / std::max(cpu, 1e-9);
+}
+
 } // namespace
 
+BENCHMARK(BM_MixedTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GameFrameAtRest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameSpinning)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TenMinutesOfPlay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

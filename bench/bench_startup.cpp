@@ -23,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -110,10 +111,11 @@ public:
         const std::uint8_t* p = pixels_ + static_cast<size_t>(y) * bytesPerLine_ + static_cast<size_t>(x) * 4;
         return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
     }
-    /// A non-black pixel in the middle of the screen, or 0.
+    /// A non-black pixel in the middle of the screen, or 0: the first of a grid 200 pixels each way from
+    /// the middle (a dark spinner may cover the very middle) that is not black.
     std::uint32_t middle() const {
-        for (int dy : {-40, 0, 40})
-            for (int dx : {-40, 0, 40})
+        for (int dy : {0, -40, 40, -200, 200})
+            for (int dx : {0, -40, 40, -200, 200})
                 if (std::uint32_t c = pixel(kScreenW / 2 + dx, kScreenH / 2 + dy)) return c;
         return 0;
     }
@@ -189,11 +191,19 @@ private:
     const std::uint8_t* pixels_ = nullptr;
 };
 
+/// The colour the game's start scene clears to (0.06, 0.07, 0.1): what a blank first frame shows.
+bool isSplash(std::uint32_t c) {
+    const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xff),
+              b = static_cast<int>(c & 0xff);
+    return std::abs(r - 15) <= 2 && std::abs(g - 18) <= 2 && std::abs(b - 26) <= 2;
+}
+
 /// What one window program shows first and costs.
 struct WindowRun {
     double firstFrame = -1; // seconds from process start to pixels on the screen
+    double gameFrame = -1;  // ... to pixels that are not the start scene's blank frame
     double peakMB = 0;
-    std::uint32_t colour = 0;
+    std::uint32_t colour = 0; // the first pixels' colour
     int status = -1;
 };
 
@@ -205,9 +215,14 @@ WindowRun runOnScreen(const std::vector<std::string>& argv) {
     const auto limit = child->started + std::chrono::seconds(20);
     while (Clock::now() < limit) {
         if (std::uint32_t c = x.middle()) {
-            run.firstFrame = seconds(child->started, Clock::now());
-            run.colour = c;
-            break;
+            if (run.firstFrame < 0) {
+                run.firstFrame = seconds(child->started, Clock::now());
+                run.colour = c;
+            }
+            if (!isSplash(c)) {
+                run.gameFrame = seconds(child->started, Clock::now());
+                break;
+            }
         }
         int status = 0;
         if (waitpid(child->pid, &status, WNOHANG) == child->pid) return run; // ended without showing
@@ -305,8 +320,106 @@ void BM_SimFirstFrame(benchmark::State& state) {
     fs::remove_all(data, ec);
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The start-up rows side by side in one run: `bare_window --shaded` and `torvane` in turn on the same X
+// server. first_frame_ms: the game's first pixels on the screen; intro_ms: its first pixels that are
+// not the start scene's blank frame; blank_first: the runs whose first frame shown was blank; ratio:
+// the median of intro / bare, pair by pair; peak memory of both beside it.
+void BM_StartUpBesideTheBareWindow(benchmark::State& state) {
+    Xvfb& x = Xvfb::get();
+    if (!x.ok()) {
+        state.SkipWithError(x.error().c_str());
+        return;
+    }
+    const fs::path data = scratch("startup");
+    const std::vector<std::string> game = {TORVANE_BIN, "--data-dir", data.string(), "--frames", "30"};
+    const std::vector<std::string> bare = {BARE_WINDOW_BIN, "--shaded"};
+    runOnScreen(game); // the data folder made, the file cache warm
+    runOnScreen(bare);
+    std::vector<double> bareTimes, firstTimes, introTimes, ratios;
+    double barePeak = 0, gamePeak = 0;
+    int blank = 0;
+    for (auto _ : state) {
+        const WindowRun b = runOnScreen(bare);
+        const WindowRun g = runOnScreen(game);
+        if (b.firstFrame < 0 || b.status != 0 || g.gameFrame < 0 || g.status != 0) {
+            state.SkipWithError("a program showed no frame or failed");
+            break;
+        }
+        if (b.colour != 0x336699) {
+            state.SkipWithError("the bare window showed another colour than its own");
+            break;
+        }
+        bareTimes.push_back(b.firstFrame);
+        firstTimes.push_back(g.firstFrame);
+        introTimes.push_back(g.gameFrame);
+        ratios.push_back(g.gameFrame / b.firstFrame);
+        if (isSplash(g.colour)) ++blank;
+        barePeak = std::max(barePeak, b.peakMB);
+        gamePeak = std::max(gamePeak, g.peakMB);
+        state.SetIterationTime(g.gameFrame);
+    }
+    state.counters["bare_ms"] = median(bareTimes) * 1000;
+    state.counters["first_frame_ms"] = median(firstTimes) * 1000;
+    state.counters["intro_ms"] = median(introTimes) * 1000;
+    state.counters["intro_min_ms"] =
+        introTimes.empty() ? -1 : *std::min_element(introTimes.begin(), introTimes.end()) * 1000;
+    state.counters["ratio"] = median(ratios);
+    state.counters["blank_first"] = blank;
+    state.counters["bare_peak_mb"] = barePeak;
+    state.counters["peak_mb"] = gamePeak;
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
+// Peak memory over a rendered session that shows all 35 spinners of the Pro edition
+// (bench/sessions/all_spinners.script through `torvane sim --render`) beside `bare_window --shaded`,
+// both on SDL's offscreen driver; ratio: the game's peak over the bare window's.
+void BM_PeakMemoryAllSpinners(benchmark::State& state) {
+    const fs::path data = scratch("spinners");
+    const std::vector<std::string> game = {TORVANE_BIN,
+                                           "sim",
+                                           "--render",
+                                           "--data-dir",
+                                           (data / "store").string(),
+                                           "--script",
+                                           std::string(TORVANE_SESSIONS) + "/all_spinners.script"};
+    const std::vector<std::string> bare = {BARE_WINDOW_BIN, "--shaded"};
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    double gamePeak = 0, barePeak = 0;
+    for (auto _ : state) {
+        auto g = spawn(game, env);
+        auto b = spawn(bare, env);
+        if (!g || !b) {
+            state.SkipWithError("can't start the programs");
+            break;
+        }
+        const auto [gs, gmb] = reap(*g);
+        const auto [bs, bmb] = reap(*b);
+        if (gs != 0 || bs != 0) {
+            state.SkipWithError("a program failed");
+            break;
+        }
+        gamePeak = std::max(gamePeak, gmb);
+        barePeak = std::max(barePeak, bmb);
+        state.SetIterationTime(seconds(g->started, Clock::now()));
+    }
+    state.counters["peak_mb"] = gamePeak;
+    state.counters["bare_peak_mb"] = barePeak;
+    if (barePeak > 0) state.counters["ratio"] = gamePeak / barePeak;
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
 } // namespace
 
+BENCHMARK(BM_StartUpBesideTheBareWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryAllSpinners)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameOnScreen)
     ->Arg(0)
     ->Arg(2)

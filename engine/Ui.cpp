@@ -442,6 +442,7 @@ void collect(GameObject& g, const Vec2& screen, std::vector<GameObject*>& out) {
 struct LayoutCache {
     struct Node {
         RectTransform* rect;
+        Transform* transform;
         Canvas* canvas; // the rectangle's own canvas (a canvas inside a canvas), else nullptr
         int parent;     // index of the parent rectangle, -1 for a root canvas
     };
@@ -459,7 +460,7 @@ struct LayoutCache {
         auto* r = g.getComponent<RectTransform>();
         if (!r) return;
         const int self = static_cast<int>(nodes.size());
-        nodes.push_back({r, g.getComponent<Canvas>(), parent});
+        nodes.push_back({r, &g.transform(), g.getComponent<Canvas>(), parent});
         for (Transform* ch : g.transform().children())
             add(ch->gameObject(), self);
     }
@@ -565,7 +566,7 @@ void ui::layoutAll() {
             Vec2 size;
             if (n.canvas) {
                 r->pivot = {0.5f, 0.5f};
-                r->transform().setLayoutOffset({0, 0, 0});
+                n.transform->setLayoutOffset({0, 0, 0});
                 size = n.canvas->size();
             } else {
                 // Only a canvas starts a list, so every other rectangle has its parent before it.
@@ -574,7 +575,7 @@ void ui::layoutAll() {
                 Vec2 aMin = (r->anchorMin - parentPivot) * parentSize;
                 Vec2 aMax = (r->anchorMax - parentPivot) * parentSize;
                 Vec2 ref = aMin + (aMax - aMin) * r->pivot;
-                r->transform().setLayoutOffset({ref.x, ref.y, 0});
+                n.transform->setLayoutOffset({ref.x, ref.y, 0});
                 size = (r->anchorMax - r->anchorMin) * parentSize + r->sizeDelta;
             }
             cache.sizes[i] = size;

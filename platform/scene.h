@@ -54,15 +54,19 @@ public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : ptr_(p) {
-        if (p) life_ = static_cast<const Object*>(p)->lifeToken();
+        if (p) {
+            life_ = static_cast<const Object*>(p)->lifeToken();
+            token_ = life_.lock().get();
+        }
     }
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
 
     /// The target, or nullptr when never set or destroyed.
     T* get() const {
-        auto l = life_.lock();
-        return (l && l->alive) ? ptr_ : nullptr;
+        // The token stays while the weak reference says it has not expired, so it can be read without
+        // taking a share of it (references are read on the game's one thread).
+        return (!life_.expired() && token_->alive) ? ptr_ : nullptr;
     }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
@@ -77,6 +81,7 @@ public:
 private:
     T* ptr_ = nullptr;
     std::weak_ptr<LifeToken> life_;
+    const LifeToken* token_ = nullptr;
 };
 
 /// Maps originals to copies while an object tree is instantiated, so that components can point their

@@ -91,9 +91,6 @@ bool GlRenderer::initialise(std::string* error) {
         const char* fs;
     } programs[] = {
         {&depthProgram_, "shadow", shaders::depthVertex, shaders::depthFragment},
-        {&brightProgram_, "bright pass", shaders::fullscreenVertex, shaders::brightFragment},
-        {&blurProgram_, "blur", shaders::fullscreenVertex, shaders::blurFragment},
-        {&compositeProgram_, "tone mapping", shaders::fullscreenVertex, shaders::compositeFragment},
     };
     for (auto& p : programs)
         if (!p.p->build(p.name, p.vs, p.fs)) return setError("a shader did not compile: " + p.p->error());
@@ -952,6 +949,24 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
     // eighth; added while tone mapping. Few passes, since each one costs a software renderer a full
     // synchronisation of its threads, and little work in the eighth-size pass, which is too small to
     // share among many threads.
+    // The post-processing programs are made on first use: a software renderer draws no HDR frame until
+    // something glows, and each program costs its shader compiler time at start.
+    if (!compositeProgram_.id()) {
+        struct {
+            Program* p;
+            const char* name;
+            const char* fs;
+        } programs[] = {
+            {&brightProgram_, "bright pass", shaders::brightFragment},
+            {&blurProgram_, "blur", shaders::blurFragment},
+            {&compositeProgram_, "tone mapping", shaders::compositeFragment},
+        };
+        for (auto& p : programs)
+            if (!p.p->build(p.name, shaders::fullscreenVertex, p.fs)) {
+                fail("a shader did not compile: " + p.p->error());
+                return;
+            }
+    }
     int qw = std::max(1, (hdr.width + 3) / 4), qh = std::max(1, (hdr.height + 3) / 4);
     int bw = std::max(1, (qw + 1) / 2), bh = std::max(1, (qh + 1) / 2);
     const GLenum bloomFormat = GL_R11F_G11F_B10F;
