@@ -348,7 +348,11 @@ void BM_StartUpBesideTheBareWindow(benchmark::State& state) {
         const WindowRun b = runOnScreen(bare);
         const WindowRun g = runOnScreen(game);
         if (b.firstFrame < 0 || b.status != 0 || g.gameFrame < 0 || g.status != 0) {
-            state.SkipWithError("a program showed no frame or failed");
+            const std::string what = "a program showed no frame or failed: bare first frame " +
+                                     std::to_string(b.firstFrame) + " s, status " + std::to_string(b.status) +
+                                     "; game first frame " + std::to_string(g.firstFrame) + " s, intro " +
+                                     std::to_string(g.gameFrame) + " s, status " + std::to_string(g.status);
+            state.SkipWithError(what.c_str());
             break;
         }
         if (b.colour != 0x336699) {
