@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <png.h>
@@ -21,10 +22,46 @@ Texture2D::Texture2D(int width, int height, std::function<void(Texture2D&)> pain
     paint_ = std::move(paint);
 }
 
+namespace {
+/// The pictures painted at build time, by key (a handful of entries: a list searched in order).
+std::vector<const BakedPicture*>& bakedPictures() {
+    static std::vector<const BakedPicture*> list;
+    return list;
+}
+} // namespace
+
+void addBakedPictures(const BakedPicture* pictures, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        bakedPictures().push_back(&pictures[i]);
+}
+
+const BakedPicture* findBakedPicture(const std::string& key, int width, int height) {
+    for (const BakedPicture* b : bakedPictures())
+        if (b->width == width && b->height == height && key == b->key) return b;
+    return nullptr;
+}
+
 void Texture2D::runPainter() const {
     // Taken out first: the painter's own pixel writes find nothing left to paint.
     auto paint = std::move(paint_);
     paint_ = nullptr;
+    if (!bakedAs.empty())
+        if (const BakedPicture* baked = findBakedPicture(bakedAs, width_, height_)) {
+            // The runs must fill the picture exactly; anything else is painted as if nothing were baked.
+            std::uint8_t* out = rgba_.data();
+            const std::uint8_t* const end = out + rgba_.size();
+            for (size_t i = 0; i + 5 <= baked->runBytes && out < end; i += 5) {
+                const std::uint8_t* run = baked->runs + i;
+                if (run[0] == 0 || out + run[0] * 4 > end) break;
+                for (int k = 0; k < run[0]; ++k, out += 4)
+                    std::memcpy(out, run + 1, 4);
+            }
+            if (out == end) {
+                ++version_;
+                return;
+            }
+            std::fill(rgba_.begin(), rgba_.end(), 0);
+        }
     paint(const_cast<Texture2D&>(*this));
 }
 

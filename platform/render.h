@@ -52,6 +52,10 @@ public:
     std::string name;
     /// Bilinear filtering (true) or nearest.
     bool smooth = true;
+    /// The key under which the build painted this picture ahead of time (see `addBakedPictures`), or
+    /// empty. A picture painted ahead of time takes those pixels instead of running its painter, so the
+    /// painter of a picture with a key must paint the same pixels on every call.
+    std::string bakedAs;
 
 private:
     void paintNow() const {
@@ -63,6 +67,23 @@ private:
     mutable std::uint64_t version_ = 1;
     mutable std::function<void(Texture2D&)> paint_;
 };
+
+/// A picture painted when the program was built: the key a texture names it by (`Texture2D::bakedAs`),
+/// its size and its RGBA8 pixels, rows bottom to top, as runs of one colour in static data: each run a
+/// count (1 to 255) and the pixel's four bytes.
+struct BakedPicture {
+    const char* key;
+    int width;
+    int height;
+    const std::uint8_t* runs;
+    size_t runBytes;
+};
+/// Makes pictures painted ahead of time known: a texture whose key and size match one of them takes its
+/// pixels when first read instead of running its painter. The list and its pixels must stay for the
+/// life of the program (static data).
+void addBakedPictures(const BakedPicture* pictures, size_t count);
+/// The picture painted ahead of time under `key` at that size, or nullptr.
+const BakedPicture* findBakedPicture(const std::string& key, int width, int height);
 
 /// Encodes RGBA8 (or RGB8 when `channels` is 3) rows bottom to top as PNG; empty on failure.
 std::vector<std::uint8_t> encodePNG(const std::uint8_t* pixels, int width, int height, int channels);

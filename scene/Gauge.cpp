@@ -39,6 +39,10 @@ tv::Color over(tv::Color top, tv::Color under) {
     return {mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b), a};
 }
 
+} // namespace
+
+namespace gauge {
+
 std::shared_ptr<tv::Texture2D> needleTexture() {
     const int w = static_cast<int>(kNeedleLength * kScale), h = 12 * static_cast<int>(kScale);
     auto tex = std::make_shared<tv::Texture2D>(w, h, [=](tv::Texture2D& pic) {
@@ -54,6 +58,7 @@ std::shared_ptr<tv::Texture2D> needleTexture() {
             }
     });
     tex->name = "Needle";
+    tex->bakedAs = tex->name;
     return tex;
 }
 
@@ -70,8 +75,13 @@ std::shared_ptr<tv::Texture2D> hubTexture() {
             }
     });
     tex->name = "Gauge Hub";
+    tex->bakedAs = tex->name;
     return tex;
 }
+
+} // namespace gauge
+
+namespace {
 
 std::shared_ptr<tv::Sprite> spriteOf(std::shared_ptr<tv::Texture2D> tex) {
     auto s = std::make_shared<tv::Sprite>();
@@ -138,6 +148,7 @@ std::shared_ptr<tv::Texture2D> dialTexture() {
             }
     });
     tex->name = "Gauge";
+    tex->bakedAs = tex->name;
     return tex;
 }
 
@@ -158,9 +169,9 @@ tv::GameObject& build(MyCube& cube, tv::GameObject& parent, float bottom, const 
 
     // At rest the needle points left; the stage turns it clockwise up to -180 degrees at the maximum.
     auto& needle = image("RPM Needle", dial, {0.5f, 0}, {kNeedleLength, 12}, {0, kHubHeight}, {1, 0.5f},
-                         needleTexture());
+                         gauge::needleTexture());
     cube.myRPM_Needle = &needle.gameObject();
-    image("RPM Hub", dial, {0.5f, 0}, {32, 32}, {0, kHubHeight}, {0.5f, 0.5f}, hubTexture());
+    image("RPM Hub", dial, {0.5f, 0}, {32, 32}, {0, kHubHeight}, {0.5f, 0.5f}, gauge::hubTexture());
     return dial;
 }
 

@@ -38,6 +38,9 @@ tv::GameObject& build(MyCube& cube, tv::GameObject& parent, float bottom, const 
 
 /// The dial picture (two pixels per canvas unit).
 std::shared_ptr<tv::Texture2D> dialTexture();
+/// The needle's blade and the hub's cap over it.
+std::shared_ptr<tv::Texture2D> needleTexture();
+std::shared_ptr<tv::Texture2D> hubTexture();
 
 } // namespace gauge
 } // namespace torvane

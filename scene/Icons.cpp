@@ -171,8 +171,10 @@ std::shared_ptr<tv::Sprite> sprite(const std::string& name, std::shared_ptr<tv::
     return s;
 }
 
-/// Paints `icon` scaled by `scale` (1: the square fills the picture) over a disc of alpha `discAlpha`.
-std::shared_ptr<tv::Texture2D> paint(Icon icon, int pixels, float scale, float discAlpha) {
+/// Paints `icon` scaled by `scale` (1: the square fills the picture) over a disc of alpha `discAlpha`;
+/// `bakedAs` names the picture the build paints ahead of time.
+std::shared_ptr<tv::Texture2D> paint(Icon icon, int pixels, float scale, float discAlpha,
+                                     const std::string& bakedAs) {
     auto tex = std::make_shared<tv::Texture2D>(pixels, pixels, [=](tv::Texture2D& pic) {
         const float unit = 2.0f / static_cast<float>(pixels); // picture units per pixel
         for (int y = 0; y < pixels; ++y)
@@ -187,6 +189,7 @@ std::shared_ptr<tv::Texture2D> paint(Icon icon, int pixels, float scale, float d
             }
     });
     tex->name = nameOf(icon);
+    tex->bakedAs = bakedAs;
     return tex;
 }
 
@@ -195,7 +198,10 @@ std::shared_ptr<tv::Texture2D> paint(Icon icon, int pixels, float scale, float d
 std::shared_ptr<tv::Sprite> icon(Icon which) {
     static std::map<Icon, std::shared_ptr<tv::Sprite>> cache;
     auto& s = cache[which];
-    if (!s) s = sprite("Icon " + nameOf(which), paint(which, kIconPixels, 1, 0));
+    if (!s) {
+        const std::string name = "Icon " + nameOf(which);
+        s = sprite(name, paint(which, kIconPixels, 1, 0, name));
+    }
     return s;
 }
 
@@ -221,6 +227,7 @@ std::shared_ptr<tv::Sprite> swipeHint() {
                 }
         });
         tex->name = "Swipe Hint";
+        tex->bakedAs = tex->name;
         return sprite("Swipe Hint", tex);
     }();
     return s;
@@ -229,7 +236,10 @@ std::shared_ptr<tv::Sprite> swipeHint() {
 std::shared_ptr<tv::Sprite> roundButton(Icon which) {
     static std::map<Icon, std::shared_ptr<tv::Sprite>> cache;
     auto& s = cache[which];
-    if (!s) s = sprite("Round " + nameOf(which), paint(which, kRoundPixels, kIconOnDisc, kDiscAlpha));
+    if (!s) {
+        const std::string name = "Round " + nameOf(which);
+        s = sprite(name, paint(which, kRoundPixels, kIconOnDisc, kDiscAlpha, name));
+    }
     return s;
 }
 

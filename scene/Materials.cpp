@@ -40,6 +40,8 @@ const Entry kColours[] = {
 /// Emission of a glow colour relative to its colour: with the camera's HDR on, the bright part blooms.
 constexpr float kGlowEmission = 0.45f;
 
+} // namespace
+
 /// Hues around the middle of the texture (planar texture coordinates put a spinner's middle there), so
 /// a rainbow spinner shows every colour once round its hub and each weight and cap shows them again.
 std::shared_ptr<tv::Texture2D> rainbowTexture() {
@@ -54,10 +56,13 @@ std::shared_ptr<tv::Texture2D> rainbowTexture() {
                 }
         });
         t->name = "Rainbow";
+        t->bakedAs = t->name;
         return t;
     }();
     return tex;
 }
+
+namespace {
 
 std::shared_ptr<tv::Material> make(const Entry& e) {
     auto m = std::make_shared<tv::Material>(e.name, e.shading);

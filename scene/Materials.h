@@ -17,6 +17,8 @@ void makeSpinnerMaterials(MyCube& cube);
 /// A colour material of the catalogue by its colour name ("Black" ... "Glow Pink"), made fresh; nullptr
 /// for a name the catalogue doesn't have.
 std::shared_ptr<tv::Material> colour(const std::string& name);
+/// The rainbow colours' texture: hues round its middle. One picture, made on first use.
+std::shared_ptr<tv::Texture2D> rainbowTexture();
 
 /// The faint see-through grey of an empty design slot's outline.
 std::shared_ptr<tv::Material> emptySlot();

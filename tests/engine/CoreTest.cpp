@@ -345,6 +345,39 @@ TEST(Texture, PainterRunsOnceOnFirstUse) {
     EXPECT_EQ(runs, 2);
 }
 
+// A picture painted at build time is copied instead of painted, but only where key and size both match.
+TEST(Texture, APicturePaintedAheadOfTimeIsCopiedWhereKeyAndSizeMatch) {
+    // Two pixels as two runs of one; a picture whose runs fall short of its size.
+    static const std::uint8_t runs[] = {1, 1, 2, 3, 4, 1, 5, 6, 7, 8};
+    static const BakedPicture baked[] = {{"Test Picture", 2, 1, runs, sizeof runs},
+                                         {"Short Picture", 3, 1, runs, sizeof runs}};
+    addBakedPictures(baked, 2);
+    EXPECT_EQ(findBakedPicture("Test Picture", 2, 1), &baked[0]);
+    int painted = 0;
+    auto painter = [&](Texture2D& t) {
+        ++painted;
+        t.setPixel(0, 0, Color{1, 1, 1, 1});
+    };
+    Texture2D a(2, 1, painter);
+    a.bakedAs = "Test Picture";
+    EXPECT_EQ(a.data(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(painted, 0);
+    EXPECT_FALSE(a.paintPending());
+    Texture2D same(2, 1, painter);
+    same.bakedAs = "Test Picture";
+    EXPECT_GT(same.version(), 1u); // a renderer that asks for the version first uploads the copy
+    EXPECT_EQ(painted, 0);
+
+    for (auto [key, w] : {std::pair{"Test Picture", 3}, std::pair{"Other Picture", 2}, std::pair{"", 2},
+                          std::pair{"Short Picture", 3}}) {
+        Texture2D other(w, 1, painter);
+        other.bakedAs = key;
+        EXPECT_EQ(other.data()[0], 255) << key << " at " << w;
+        EXPECT_EQ(other.data()[4], 0) << key << " at " << w; // painted on transparent black
+    }
+    EXPECT_EQ(painted, 4);
+}
+
 TEST(Maths, SmoothDampWithZeroTimeReachesTargetInOneStep) {
     Vec3 v{0, 0, 0};
     Vec3 out = math::smoothDamp(Vec3{0, 0, 0}, Vec3{5, -3, 2}, v, 0, 1.0f / 60);
