@@ -418,6 +418,7 @@ void Engine::frame(float dt, const InputState& input) {
     };
 
     phase_ = Phase::Events;
+    keepLastFrame_ = false;
     if (!requestedScene_.empty()) {
         std::string name = std::move(requestedScene_);
         requestedScene_.clear();
@@ -769,6 +770,9 @@ int Screen::height() {
 }
 int Screen::refreshRate() {
     return Engine::current().refreshRate();
+}
+void Screen::keepShowingLastFrame() {
+    Engine::current().keepShowingLastFrame();
 }
 
 namespace scene {

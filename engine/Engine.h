@@ -122,6 +122,10 @@ public:
     /// A scene was asked for and replaces the loaded one at the start of the next frame: the frame being
     /// made shows a scene on its way out.
     bool sceneLoadPending() const { return !requestedScene_.empty(); }
+    /// The frame being made is for the screen: no scene is on its way in and nothing asked to keep the
+    /// last frame shown (Screen::keepShowingLastFrame).
+    bool frameForTheScreen() const { return requestedScene_.empty() && !keepLastFrame_; }
+    void keepShowingLastFrame() { keepLastFrame_ = true; }
 
     /// Seconds each phase took in the last frame.
     const std::array<double, static_cast<size_t>(Phase::Count)>& profile() const { return profile_; }
@@ -222,6 +226,7 @@ private:
     int sceneId_ = 0;
     std::string sceneName_;
     std::string requestedScene_;
+    bool keepLastFrame_ = false;
     std::map<std::string, std::function<void()>> scenes_;
 
     std::unique_ptr<TaskRunner> scheduler_;

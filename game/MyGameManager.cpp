@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "platform/input.h"
 #include "platform/settings.h"
 #include "platform/time.h"
 #include "presentation/MyAnimations.h"
@@ -123,6 +124,9 @@ void MyGameManager::MyPreloadStart() {
     // pass still gets a frame of its own before the intro stands alone.
     ++myPreloadFrames;
     if (tv::Time::frameCount() > 1 && myPreloadFrames > 1) myGameStatus = MyGameStatus::PreloadingEnd;
+    // The warm-up pass readies every screen's pictures and shaders under the loading cover; the window
+    // shows the intro as its first frame instead of the cover.
+    if (myGameStatus == MyGameStatus::PreloadingStart) tv::Screen::keepShowingLastFrame();
 }
 
 void MyGameManager::MyPreloadEnd() {

@@ -54,6 +54,10 @@ public:
     static int height();
     /// Refresh rate of the display in Hz (60 when the backend can't tell, and in the driver).
     static int refreshRate();
+    /// The frame being made is drawn but not shown: the window goes on showing what it showed (a window
+    /// not shown yet stays hidden). For a frame that only readies what later frames draw, behind a cover.
+    /// Holds for the current frame only.
+    static void keepShowingLastFrame();
 };
 
 } // namespace tv

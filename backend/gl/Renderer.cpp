@@ -354,10 +354,11 @@ void GlRenderer::render(Engine& engine) {
     drawScreenOverlay();
     if (samples_ > 1) screenMs_.resolveInto(screen_);
 
-    if (windowed_ && engine.sceneLoadPending()) {
-        // The scene drawn is replaced at the start of the next frame (the start scene's one frame): the
-        // window would only flash what is leaving, so it goes on showing what it showed (nothing, at
-        // start: it opens hidden and shows with its first frame).
+    if (windowed_ && !engine.frameForTheScreen()) {
+        // The scene drawn is replaced at the start of the next frame (the start scene's one frame), or the
+        // frame only readies what the next ones draw (the main scene's warm-up pass under its loading
+        // cover): the window goes on showing what it showed (nothing, at start: it opens hidden and shows
+        // with its first frame).
         glFlush();
     } else if (windowed_) {
         int dw = 0, dh = 0;

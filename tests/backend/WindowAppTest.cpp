@@ -44,6 +44,14 @@ struct FrameProbe : tv::Component {
 struct SplashProbe : tv::Component {
     void start() override { tv::scene::loadScene("Probe"); }
 };
+/// Keeps the last frame shown in its first frame, as the main scene's warm-up pass does.
+struct HoldProbe : tv::Component {
+    void update() override {
+        if (!held) tv::Screen::keepShowingLastFrame();
+        held = true;
+    }
+    bool held = false;
+};
 struct ShownProbe : tv::Component {
     static inline std::vector<bool> hiddenAtUpdate;
     void update() override {
@@ -149,6 +157,31 @@ TEST(WindowApp, OpensHiddenAndShowsWithTheFirstFrameOfTheSceneThatStays) {
                   const auto& h = ShownProbe::hiddenAtUpdate;
                   if (h.size() != 3) return 10 + static_cast<int>(h.size());
                   // Frame 1: the splash (not presented); frame 2: the probe's scene, presented at its end.
+                  return h[0] && h[1] && !h[2] ? 0 : 20 + (h[0] ? 1 : 0) + (h[1] ? 2 : 0) + (h[2] ? 4 : 0);
+              }),
+              0);
+}
+
+TEST(WindowApp, AFrameThatKeepsTheLastOneShownLeavesTheWindowHidden) {
+    // Exit status: 0 when the window was hidden through the held first frame and shown from the next
+    // frame on; 10 + what was seen otherwise.
+    EXPECT_EQ(inChild([] {
+                  ShownProbe::hiddenAtUpdate.clear();
+                  tv::SessionSetup s;
+                  s.startScenes = [] {
+                      tv::scene::registerScene("Held", [] {
+                          tv::GameObject::create("Seen").addComponent<ShownProbe>();
+                          tv::GameObject::create("Hold").addComponent<HoldProbe>();
+                      });
+                      tv::Engine::current().loadSceneNow("Held");
+                  };
+                  tv::sdl::WindowOptions o;
+                  o.width = 120;
+                  o.height = 200;
+                  o.maxFrames = 3;
+                  if (tv::sdl::runWindowApp(o, s) != 0) return 1;
+                  const auto& h = ShownProbe::hiddenAtUpdate;
+                  if (h.size() != 3) return 10 + static_cast<int>(h.size());
                   return h[0] && h[1] && !h[2] ? 0 : 20 + (h[0] ? 1 : 0) + (h[1] ? 2 : 0) + (h[2] ? 4 : 0);
               }),
               0);
