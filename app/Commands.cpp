@@ -100,6 +100,7 @@ int runSim(const SimOptions& s) {
 
 int runPlay(const PlayOptions& p) {
     tv::AppInfo::setDevelopmentBuild(p.development);
+    tv::AppInfo::setDebugMessages(p.debugMessages);
     tv::sdl::WindowOptions w;
     w.width = p.width;
     w.height = p.height;

@@ -22,6 +22,7 @@ struct PlayOptions {
     bool fullscreen = false;
     int maxFrames = 0; ///< quit after this many frames; 0: run until closed
     bool development = false;
+    bool debugMessages = false;
     std::uint64_t seed = 1;
 };
 

@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     app.add_option("--frames", play.maxFrames, "quit after N frames (for smoke tests)")
         ->check(numberIn(1, INT_MAX, "a number of frames"));
     app.add_flag("--development", play.development, "development build: extra diagnostics");
+    app.add_flag("--debug-messages", play.debugMessages,
+                 "let the game's debug messages through; with --development the log is kept in debugLog.txt");
     app.add_option("--seed", play.seed, "random seed (default 1)");
 
     // torvane sim: the fixed-step driver.

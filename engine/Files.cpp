@@ -44,6 +44,20 @@ std::string createPrivateIfMissing(const std::filesystem::path& file) {
     return systemError("cannot create " + file.string());
 }
 
+std::string appendPrivate(const std::filesystem::path& file, std::string_view text) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return systemError("cannot open " + file.string());
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const bool written = writeAll(fd, bytes);
+    const int writeErrno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        if (!written) errno = writeErrno;
+        return systemError("cannot write " + file.string());
+    }
+    return {};
+}
+
 std::string replaceWith(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path folder = target.parent_path();
     const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + "-";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tv::files {
@@ -20,6 +21,10 @@ std::string createPrivateIfMissing(const std::filesystem::path& file);
 /// 0600, so a link at its name is never followed) and renames it over `target`, so that a reader never
 /// sees half a file. Returns an error text, empty on success.
 std::string replaceWith(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes);
+
+/// Appends `text` to `file`, which is created with mode 0600 when missing; a link at its name is never
+/// followed. Returns an error text, empty on success.
+std::string appendPrivate(const std::filesystem::path& file, std::string_view text);
 
 /// Renames a damaged store file, and its SQLite journals with it, to `<name>.damaged-<timestamp>[-N]`
 /// beside it. Returns an error text, empty on success; `movedTo` receives the new path.

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/Files.h"
+
 namespace tv {
 namespace {
 
@@ -203,6 +205,13 @@ const std::filesystem::path& AppInfo::dataFolder() {
 }
 void AppInfo::setDataFolder(std::filesystem::path folder) {
     appState().dataFolder = std::move(folder);
+}
+bool AppInfo::appendToDataFile(const std::string& fileName, std::string_view text) {
+    const std::filesystem::path& folder = dataFolder();
+    if (folder.empty() || fileName.empty() || fileName == "." || fileName == ".." ||
+        fileName.find('/') != std::string::npos || fileName.find('\0') != std::string::npos)
+        return false;
+    return files::appendPrivate(folder / fileName, text).empty();
 }
 
 std::filesystem::path AppInfo::resolveDataFolder(std::string_view edition,

@@ -65,6 +65,10 @@ public:
     /// The reference stays valid for the life of the process; its value changes with setDataFolder.
     static const std::filesystem::path& dataFolder();
     static void setDataFolder(std::filesystem::path folder);
+    /// Appends `text` to the file `fileName` (a plain file name) in the data folder, creating it private
+    /// (mode 0600); a link at its name is never followed. False when there is no data folder, the name
+    /// names a folder or a path, or the write fails. Logs nothing, so a log subscriber may call it.
+    static bool appendToDataFile(const std::string& fileName, std::string_view text);
 
     /// The data folder of `edition`: `overrideDir` when given, else `$XDG_DATA_HOME/torvane/<edition>`
     /// (an unset, empty or relative XDG_DATA_HOME means `~/.local/share`). Creates the folder and any

@@ -2,12 +2,10 @@
 // folder, and lives across scene loads.
 #include "presentation/MyDebugger.h"
 
-#include <fstream>
-
 std::filesystem::path MyDebugger::MyLogPath() {
     const std::filesystem::path& folder = tv::AppInfo::dataFolder();
     if (folder.empty()) return {};
-    return folder / "debugLog.txt";
+    return folder / kLogFileName;
 }
 
 void MyDebugger::awake() {
@@ -38,10 +36,7 @@ void MyDebugger::HandleLog(const std::string& message, const std::string& stackT
 }
 
 void MyDebugger::Log() {
-    // Only ever the data folder: without one there is nowhere to write.
-    std::filesystem::path path = MyLogPath();
-    if (path.empty()) return;
-    std::ofstream file(path, std::ios::app);
-    file << output << '\n';
-    file << stack << "\n" << '\n';
+    // Only ever the data folder (without one there is nowhere to write), into a private file; a failed
+    // write is let go: logging it would come straight back here.
+    (void)tv::AppInfo::appendToDataFile(kLogFileName, output + '\n' + stack + "\n" + '\n');
 }

@@ -21,6 +21,8 @@ public:
     MyDebugger(const MyDebugger&) = delete;
     ~MyDebugger() override;
 
+    /// The log file's name in the data folder.
+    static constexpr const char* kLogFileName = "debugLog.txt";
     /// The log file: "debugLog.txt" in the data folder; empty while there is no data folder.
     static std::filesystem::path MyLogPath();
 

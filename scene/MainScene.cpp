@@ -9,11 +9,14 @@
 #include "game/MySceneLoader.h"
 #include "game/MySound.h"
 #include "platform/audio.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "presentation/MyAnimate.h"
 #include "presentation/MyAnimations.h"
+#include "presentation/MyDebugger.h"
+#include "presentation/MyFPS.h"
 #include "presentation/MyText.h"
 #include "report/Report.h"
 #include "scene/AppKeys.h"
@@ -124,9 +127,17 @@ float columnY(int index) {
     return 150.0f - 100.0f * static_cast<float>(index);
 }
 
+/// The development aids, placed only in a development build with debug messages on.
+bool diagnosticsWanted() {
+    return tv::AppInfo::developmentBuild() && tv::AppInfo::debugMessages();
+}
+
 void buildStartScene() {
     GameObject& loader = tv::GameObject::create("Scene Loader");
     loader.addComponent<MySceneLoader>();
+    // The debug log: from the first scene on, every message of the run is appended to debugLog.txt in
+    // the data folder (the debugger outlives the scene loads).
+    if (diagnosticsWanted()) tv::GameObject::create("MyDebugger").addComponent<MyDebugger>();
     GameObject& camera = tv::GameObject::create("Splash Camera");
     camera.setTag("MainCamera");
     camera.addComponent<tv::Camera>().background = {0.06f, 0.07f, 0.1f, 1};
@@ -449,6 +460,16 @@ void placeDiamondsCount(SceneContext& ctx, tv::Text& diamonds) {
         }
 }
 
+/// The frame rate, small and faint in the bottom-left corner, under every screen's controls.
+void addFrameRate(SceneContext& ctx) {
+    tv::Text& fps = ui::text("myTextFPS", ctx.canvas, {0, 0}, {360, 24}, {8, 6}, 16, false, ctx,
+                             tv::TextAnchor::LowerLeft);
+    fps.gameObject().getComponent<tv::RectTransform>()->pivot = {0, 0};
+    fps.color = {1, 1, 1, 0.6f};
+    fps.gameObject().addComponent<MyFPS>().myTextFPS = &fps;
+    fps.transform().setSiblingIndex(0);
+}
+
 /// The main scene, in the order its objects are made: cameras, lights, the game manager, the canvas
 /// with its screens and overlays, the stage's and the designer's content; then the report's sections.
 void buildMainScene(const SceneOptions& options) {
@@ -473,6 +494,8 @@ void buildMainScene(const SceneOptions& options) {
     buildStage(ctx);
     buildDesigner(ctx);
     placeDiamondsCount(ctx, diamonds);
+
+    if (diagnosticsWanted()) addFrameRate(ctx);
 
     registerGameReport();
     registerServicesReport();

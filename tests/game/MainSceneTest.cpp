@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "engine/Engine.h"
 #include "game/MyGameManager.h"
 #include "game/MySound.h"
+#include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "report/Report.h"
@@ -206,4 +212,49 @@ TEST(MainScene, TheSpinnersTurnEachFrameIsSmearedOverOneLobe) {
     EXPECT_NEAR(cube->myMotionBlur->degrees, 300, 1) << "the frame's turn, degrees";
     EXPECT_FLOAT_EQ(cube->myMotionBlur->period, 120) << "the Standard spinner's three lobes";
     EXPECT_EQ(&cube->myMotionBlur->gameObject(), cube->mySpinner.get()) << "on the turned object";
+}
+
+TEST(MainScene, TheDebugLogAndFrameRateArePlacedOnlyInADevelopmentBuildWithDebugMessages) {
+    namespace fs = std::filesystem;
+    struct Case {
+        bool development, debugMessages, placed;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    const fs::path folder = fs::temp_directory_path() / ("torvane-diagnostics-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        tv::AppInfo::setDataFolder(folder);
+        tv::AppInfo::setDevelopmentBuild(c.development);
+        tv::AppInfo::setDebugMessages(c.debugMessages);
+        {
+            tv::SettingsStore store;
+            tv::Settings::install(&store);
+            tv::Engine engine;
+            tv::InputState input;
+            torvane::registerScenes({torvane::Edition::Pro});
+            engine.loadSceneNow(torvane::startSceneName()); // as the app starts: the start scene first
+            for (int i = 0; i < 60; ++i)
+                engine.frame(1.0f / 60, input);
+            ASSERT_NE(MyGameManager::Instance(), nullptr);
+            tv::Log::info("a line for the debug log");
+            const tv::GameObject* fps = tv::GameObject::find("myTextFPS");
+            EXPECT_EQ(fps != nullptr, c.placed);
+            if (fps)
+                EXPECT_NE(fps->getComponent<tv::Text>()->text.find(" fps) 768 x 1024 @ 60Hz"),
+                          std::string::npos);
+            tv::Settings::install(nullptr);
+        }
+        const fs::path log = folder / "debugLog.txt";
+        std::string text;
+        if (std::ifstream in{log}) text.assign(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(fs::exists(log), c.placed) << c.development << c.debugMessages;
+        if (c.placed) {
+            EXPECT_NE(text.find("a line for the debug log\n"), std::string::npos);
+            EXPECT_NE(text.find("AUTHENTICATE\n"), std::string::npos); // logged by the main scene's start
+        }
+    }
+    tv::AppInfo::setDevelopmentBuild(false);
+    tv::AppInfo::setDebugMessages(false);
+    tv::AppInfo::setDataFolder({});
+    fs::remove_all(folder);
 }

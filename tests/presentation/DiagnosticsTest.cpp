@@ -132,6 +132,26 @@ TEST_F(DebuggerFixture, WithoutADataFolderNothingIsWritten) {
     EXPECT_FALSE(fs::exists(folder / "debugLog.txt"));
 }
 
+TEST_F(DebuggerFixture, TheLogIsPrivateAndALinkPlantedAtItsNameIsNotFollowed) {
+    GameObject::create("Debugger").addComponent<MyDebugger>();
+    Log::info("kept");
+    EXPECT_EQ(contents(), "kept\n\n\nkept\n\n\n"); // two subscriptions: created enabled
+    EXPECT_EQ(fs::status(folder / "debugLog.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // Someone who can write into the folder plants a link to a file outside it: nothing reaches that file.
+    const fs::path outside = folder.string() + "-outside.txt";
+    { std::ofstream(outside) << "untouched"; }
+    fs::remove(folder / "debugLog.txt");
+    fs::create_symlink(outside, folder / "debugLog.txt");
+    Log::info("secret");
+    std::ifstream in(outside);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "untouched");
+    fs::remove(outside);
+}
+
 TEST(BoxColliderBounds, WorldBoxHoldsTheTurnedAndScaledBox) {
     Engine engine;
     auto& g = GameObject::create("Box");
