@@ -13,7 +13,8 @@
 #include "stage/MyCube.h"
 
 std::string MyPlayerManager::MyCaptionForName(const std::string& name) {
-    std::string caption = name;
+    // A stored design's name is outside text: drawn as written, never as markup.
+    std::string caption = tv::escapeMarkup(name);
     for (char& c : caption)
         if (c == ' ') c = '\n';
     return caption;

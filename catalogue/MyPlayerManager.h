@@ -86,7 +86,7 @@ public:
     /// The stage lets one carousel react at a time (through its scroller).
     bool MyGateIsOpen();
 
-    /// Caption of a name: every blank becomes a line break.
+    /// Caption of a name: drawn as written (its markup escaped), every blank a line break.
     static std::string MyCaptionForName(const std::string& name);
 
     /// Keeps only the choices near the screen switched on, and every choice's distance from the middle

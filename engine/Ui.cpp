@@ -142,9 +142,26 @@ void RectTransform::setStretch(float left, float bottom, float right, float top)
 
 // --- Text ----------------------------------------------------------------------------------------
 
+std::string escapeMarkup(std::string_view plain) {
+    std::string out;
+    out.reserve(plain.size());
+    for (char c : plain) {
+        if (c == '<')
+            out += "<lt>";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string Text::plainText() const {
     std::string out;
     for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, 4, "<lt>") == 0) {
+            out += '<';
+            i += 4;
+            continue;
+        }
         if (text[i] == '<') {
             auto close = text.find('>', i);
             std::string tag = close == std::string::npos ? "" : text.substr(i + 1, close - i - 1);

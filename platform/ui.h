@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math.h"
@@ -163,7 +164,11 @@ enum class TextAnchor {
     LowerRight,
 };
 
-/// Text with line breaks and <size=N>...</size> markup, in a rectangle.
+/// Outside text (a player's name, a stored design's name, a path) made safe to put into a text's markup:
+/// every '<' becomes `<lt>`, which a text draws as '<', so nothing in it reads as a tag.
+std::string escapeMarkup(std::string_view plain);
+
+/// Text with line breaks and <size=N>...</size> markup (and <lt> for a literal '<'), in a rectangle.
 class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
@@ -173,6 +178,9 @@ public:
     int fontSize = 32;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     float lineSpacing = 1;
+    /// Lines break between words to fit the rectangle's width; false keeps each line whole, and a long
+    /// one runs past the rectangle's side.
+    bool wrap = true;
     /// Drop shadow (alpha 0: none) and its offset in canvas units.
     Color shadowColor{0, 0, 0, 0};
     Vec2 shadowDistance{2, -2};

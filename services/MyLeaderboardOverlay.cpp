@@ -30,6 +30,20 @@ std::shared_ptr<tv::Font> canvasFont(const tv::Canvas& canvas) {
     return std::make_shared<tv::Font>();
 }
 
+/// A name as the list shows it: at most `limit` characters (UTF-8 code points), the last of them an
+/// ellipsis when it was cut.
+std::string shownName(const std::string& name, int limit) {
+    auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    int count = 0;
+    for (char c : name)
+        count += isLead(c);
+    if (count <= limit) return name;
+    size_t end = 0;
+    for (int kept = 0; end < name.size(); ++end)
+        if (isLead(name[end]) && kept++ == limit - 1) break;
+    return name.substr(0, end) + "\u2026";
+}
+
 } // namespace
 
 MyLeaderboardOverlay::MyLeaderboardOverlay() {
@@ -61,11 +75,13 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     shade.color = tv::Color{0, 0, 0, 0.7f}; // dims the game and catches every touch on it
 
     auto& panel = uiChild(root, "LeaderboardPanel");
-    panel.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0.5f}, {600, 760});
+    panel.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0.5f}, {kPanelWidth, kPanelHeight});
     panel.addComponent<tv::Image>().color = tv::Color{0.12f, 0.13f, 0.16f, 0.96f};
 
     auto& title = uiChild(panel, "LeaderboardTitle");
-    // Top to bottom: the title, the list (room for every row at the larger score size) and the button.
+    // Top to bottom: the title, the list and the button. The list holds kMaxRows rows of one line each at
+    // the score's size with room to spare (a line of a 38-unit size takes about 44 units), and ends above
+    // the button.
     title.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {560, 90}, {0, -36});
     auto& titleText = title.addComponent<tv::Text>();
     titleText.text = "LEADERBOARD";
@@ -73,12 +89,13 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     titleText.fontSize = 52;
 
     auto& list = uiChild(panel, "LeaderboardScores");
-    list.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {520, 470}, {0, -150});
+    list.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {540, 470}, {0, -150});
     auto& listText = list.addComponent<tv::Text>();
     listText.font = font;
-    listText.fontSize = 34;
+    listText.fontSize = kRowFontSize;
     listText.alignment = tv::TextAnchor::UpperLeft;
-    listText.lineSpacing = 1.2f;
+    listText.lineSpacing = 1;
+    listText.wrap = false; // a row is one line: a long one never pushes the rows below it down
 
     auto& close = uiChild(panel, "LeaderboardClose");
     close.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0}, {260, 84}, {0, 40});
@@ -103,30 +120,41 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     return overlay;
 }
 
-void MyLeaderboardOverlay::MyFitWidth() {
+void MyLeaderboardOverlay::MyFitToCanvas() {
     tv::RectTransform* panel = myPanel.get();
     tv::Canvas* canvas = panel ? panel->canvas() : nullptr;
     if (!canvas) return;
-    const float width = std::min(kPanelWidth, canvas->size().x - 2 * kPanelMargin);
+    myFittedCanvas_ = canvas->size();
+    // Too low a canvas scales the whole panel down, so the list keeps its rows and the button its place;
+    // the width is then fitted in the panel's own units.
+    const float scale = std::clamp((myFittedCanvas_.y - 2 * kPanelMargin) / kPanelHeight, 0.1f, 1.0f);
+    panel->transform().setLocalScale({scale, scale, 1});
+    const float width = std::min(kPanelWidth, (myFittedCanvas_.x - 2 * kPanelMargin) / scale);
     panel->sizeDelta.x = width;
     // The title and the list keep their margins inside the panel.
     for (const auto* text : {myText_Title.get(), myText_Scores.get()})
         if (text)
             if (auto* rect = text->gameObject().getComponent<tv::RectTransform>())
-                rect->sizeDelta.x = width - (text == myText_Title.get() ? 40 : 80);
+                rect->sizeDelta.x = width - (text == myText_Title.get() ? 40 : 60);
 }
 
 void MyLeaderboardOverlay::MyOpen(const std::string& board) {
     myLeaderboard = board;
     gameObject().setActive(true);
     transform().setAsLastSibling();
-    MyFitWidth();
+    MyFitToCanvas();
     if (myText_Scores) myText_Scores->text = "Loading...";
     tv::social::loadScores(
         board, [self = tv::Ref<MyLeaderboardOverlay>(this), board](std::vector<tv::social::Score> scores) {
             // A later open of another board wins.
             if (self && self->myLeaderboard == board) self->MyFill(scores);
         });
+}
+
+void MyLeaderboardOverlay::update() {
+    const tv::RectTransform* panel = myPanel.get();
+    const tv::Canvas* canvas = panel ? panel->canvas() : nullptr;
+    if (canvas && canvas->size() != myFittedCanvas_) MyFitToCanvas();
 }
 
 void MyLeaderboardOverlay::MyFill(const std::vector<tv::social::Score>& scores) {
@@ -143,8 +171,11 @@ std::string MyLeaderboardOverlay::MyFormatRows(const std::vector<tv::social::Sco
     const size_t n = std::min(scores.size(), static_cast<size_t>(kMaxRows));
     for (size_t i = 0; i < n; ++i) {
         if (i) rows += "\n";
-        rows += std::to_string(i + 1) + ".  " + scores[i].userId + "  <size=38>" + scores[i].formattedValue +
-                "</size>";
+        // Names and values come from the leaderboard's store: drawn as written, never as markup.
+        rows += std::to_string(i + 1) + ".  " +
+                tv::escapeMarkup(shownName(scores[i].userId, kMaxNameLength)) +
+                "  <size=" + std::to_string(kScoreFontSize) + ">" +
+                tv::escapeMarkup(scores[i].formattedValue) + "</size>";
     }
     return rows;
 }

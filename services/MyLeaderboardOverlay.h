@@ -23,9 +23,14 @@ public:
     tv::Ref<tv::Text> myText_Scores;
     /// The close button (object "LeaderboardClose").
     tv::Ref<tv::Button> myButton_Close;
-    /// The panel behind them; as wide as kPanelWidth, or the screen less a margin on narrower ones.
+    /// The panel behind them: kPanelWidth x kPanelHeight, narrower on narrow screens (the screen less a
+    /// margin each side) and scaled down as a whole on screens too low for it (landscape ones).
     tv::Ref<tv::RectTransform> myPanel;
-    static constexpr float kPanelWidth = 600, kPanelMargin = 24;
+    static constexpr float kPanelWidth = 600, kPanelHeight = 760, kPanelMargin = 24;
+    /// The list's letter size, and the size of the scores in it; each row stays one line.
+    static constexpr int kRowFontSize = 34, kScoreFontSize = 38;
+    /// Names longer than this many characters are cut, with an ellipsis, so every row fits its line.
+    static constexpr int kMaxNameLength = 12;
 
     /// Shows the screen of `board`: the overlay in the scene (a scene may place one in advance, inactive),
     /// or one built under the front-most canvas. Logged and skipped when there is no canvas.
@@ -33,8 +38,8 @@ public:
     /// Builds an inactive overlay under `canvas` (its object is "LeaderboardOverlay").
     static MyLeaderboardOverlay& MyBuild(tv::Canvas& canvas);
 
-    /// Fits the panel, the title and the list to the width of the canvas.
-    void MyFitWidth();
+    /// Fits the panel, the title and the list to the canvas: its width, and its height by the panel's scale.
+    void MyFitToCanvas();
     /// Activates the overlay in front of its siblings, fits it and loads the entries of `board`.
     void MyOpen(const std::string& board);
     /// Lists the entries (best first, at most kMaxRows).
@@ -44,4 +49,11 @@ public:
 
     /// The list text for a set of entries.
     static std::string MyFormatRows(const std::vector<tv::social::Score>& scores);
+
+protected:
+    /// Refits when the window changes its size while the overlay is shown.
+    void update() override;
+
+private:
+    tv::Vec2 myFittedCanvas_{0, 0};
 };

@@ -327,6 +327,7 @@ bool GlRenderer::textQuads(Text& text, Canvas& canvas, const Mat4& toWorld, Vec2
     req.fontSize = static_cast<float>(text.fontSize);
     req.alignment = text.alignment;
     req.lineSpacing = text.lineSpacing;
+    req.wrap = text.wrap;
     req.rectMin = mn;
     req.rectSize = sz;
     float sf = canvas.scaleFactor();

@@ -99,7 +99,11 @@ TextResult layoutText(FontLibrary& fonts, const TextRequest& req) {
     paragraphs[0].px = toPx(req.fontSize);
     const std::string& s = req.text;
     for (size_t i = 0; i < s.size();) {
-        if (s[i] == '<') {
+        char32_t literal = 0;
+        if (s.compare(i, 4, "<lt>") == 0) {
+            literal = U'<';
+            i += 4;
+        } else if (s[i] == '<') {
             // The same tags the text's plain form leaves out; anything else is shown as written.
             auto close = s.find('>', i);
             if (close != std::string::npos) {
@@ -137,7 +141,7 @@ TextResult layoutText(FontLibrary& fonts, const TextRequest& req) {
                 }
             }
         }
-        char32_t cp = decodeUtf8(s, i);
+        char32_t cp = literal ? literal : decodeUtf8(s, i);
         if (cp == '\r') continue;
         if (cp == '\n') {
             paragraphs.emplace_back();
@@ -157,7 +161,7 @@ TextResult layoutText(FontLibrary& fonts, const TextRequest& req) {
 
     // --- word wrap ---------------------------------------------------------------------------------
     const float maxWidth = req.rectSize.x * ppu;
-    const bool wrap = maxWidth > 0;
+    const bool wrap = req.wrap && maxWidth > 0;
     std::vector<Line> lines;
     for (Line& para : paragraphs) {
         Line line;

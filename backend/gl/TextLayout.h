@@ -22,6 +22,8 @@ struct TextRequest {
     /// The rectangle in local units (lower-left corner and size); a width of 0 or less does not wrap.
     Vec2 rectMin{0, 0};
     Vec2 rectSize{0, 0};
+    /// false: lines break only at line breaks, whatever the rectangle's width.
+    bool wrap = true;
     /// Screen pixels per local unit: glyphs are rasterised at fontSize x this, so they are crisp.
     float pixelsPerUnit = 1;
     Color color = Color::white();

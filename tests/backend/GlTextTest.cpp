@@ -83,6 +83,35 @@ TEST_F(TextFixture, LineBreaksMarkupAndSpacing) {
     EXPECT_EQ(red, 3);
 }
 
+TEST_F(TextFixture, EscapedOutsideTextIsDrawnAsWrittenNeverAsMarkup) {
+    // Names and paths from outside the game, escaped: every letter is drawn, at the text's own size
+    // and colour, and the plain text reads as the original.
+    for (const std::string outside :
+         {"<size=80>Big</size>", "<color=red>x</color><b>", "a<b>c", "<lt>", "<<>>"}) {
+        Text probe;
+        probe.text = escapeMarkup(outside);
+        EXPECT_EQ(probe.plainText(), outside);
+        auto t = layoutText(fonts, request(probe.text, {4000, 200}));
+        EXPECT_EQ(t.quads.size(), outside.size()) << outside;
+        EXPECT_EQ(t.lineCount, 1) << outside;
+        for (auto& q : t.quads) {
+            EXPECT_LT(q.max.y - q.min.y, 20.0f) << outside; // no letter grew past the 20-unit font
+            EXPECT_EQ(q.color.g, 1) << outside;             // none turned red
+        }
+    }
+}
+
+TEST_F(TextFixture, ATextThatDoesNotWrapKeepsEachLineWholePastTheRectangle) {
+    const std::string words = "one two three four five six seven eight nine ten";
+    auto wrapped = layoutText(fonts, request(words, {120, 200}));
+    auto req = request(words + "\nsecond", {120, 200});
+    req.wrap = false;
+    auto whole = layoutText(fonts, req);
+    EXPECT_GT(wrapped.lineCount, 3);
+    EXPECT_EQ(whole.lineCount, 2); // only the line break breaks
+    EXPECT_GT(whole.lineWidths[0], 120);
+}
+
 TEST_F(TextFixture, SizeMarkupScalesLettersInTheSameUnitsAsFontSize) {
     auto t = layoutText(fonts, request("H<size=40>H</size>", {2000, 200}));
     ASSERT_EQ(t.quads.size(), 2u);

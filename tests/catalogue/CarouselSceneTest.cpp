@@ -479,3 +479,13 @@ TEST_F(CarouselScene, ALongStoredListBuildsOnlyTheChoicesNearTheView) {
     EXPECT_TRUE(main->myBallChoices[2030 + MyPlayerManager::kBuildReach]);
     EXPECT_FALSE(main->myBallChoices[2030 - MyPlayerManager::kKeepReach - 1]);
 }
+
+TEST(ChoiceCaption, AStoredNameIsShownAsWrittenNeverAsMarkup) {
+    // A design's name comes from the settings store: its blanks become line breaks and nothing in it
+    // reads as a tag.
+    Text caption;
+    caption.text = MyPlayerManager::MyCaptionForName("<size=80>Big</size> <b>one");
+    EXPECT_EQ(caption.plainText(), "<size=80>Big</size>\n<b>one");
+    EXPECT_EQ(caption.text.find("<size"), std::string::npos);
+    EXPECT_EQ(caption.text.find("<b>"), std::string::npos);
+}

@@ -4,19 +4,24 @@
 // the play screen's readouts stay clear of the gauge and the leaderboard's parts apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "backend/gl/FontLibrary.h"
+#include "backend/gl/TextLayout.h"
 #include "backend/sdl/WindowPlacement.h"
 #include "engine/Engine.h"
 #include "game/MyGameManager.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/social.h"
 #include "platform/ui.h"
 #include "presentation/MyAnimate.h"
 #include "presentation/MyAnimations.h"
@@ -92,27 +97,70 @@ TEST_P(Layout, PlayReadoutsStayOnTheScreenAndClearOfTheGauge) {
     EXPECT_LT(spins.right, time.right); // spins on the left, the time on the right
 }
 
-TEST_P(Layout, LeaderboardFitsAndItsPartsDoNotOverlap) {
+TEST_P(Layout, LeaderboardFitsAndItsTenRowsClearTheCloseButton) {
+    const auto [width, height] = GetParam();
     MyLeaderboardOverlay::MyShow("board");
     frames(2);
     auto* overlay = scene::findObjectOfType<MyLeaderboardOverlay>();
     ASSERT_NE(overlay, nullptr);
+    // A full list: five-digit scores, and names up to one longer than the list shows.
+    std::vector<social::Score> scores;
+    for (int i = 0; i < MyLeaderboardOverlay::kMaxRows; ++i) {
+        social::Score s;
+        s.userId = i == 0   ? "alexandra.konstantinopoulou"
+                   : i == 1 ? "Zoë Wojciechowska"
+                            : "player" + std::to_string(i);
+        s.value = 99999 - i * 1111;
+        s.formattedValue = std::to_string(s.value);
+        scores.push_back(s);
+    }
+    overlay->MyFill(scores);
+    frames(1);
     const Box title = box(&overlay->myText_Title->gameObject());
     const Box list = box(&overlay->myText_Scores->gameObject());
     const Box close = box(&overlay->myButton_Close->gameObject());
-    // The panel leaves a margin on each side of the narrowest screens, and holds the title and list.
+    // The panel lies on the screen with a margin all round (scaled down on low screens), and holds the
+    // title, the list and the button, one below the other.
     const Box panel = box(&overlay->myPanel->gameObject());
     EXPECT_GT(panel.left, 0);
-    EXPECT_LT(panel.right, static_cast<float>(GetParam().first));
-    for (const Box& b : {title, list}) {
+    EXPECT_LT(panel.right, static_cast<float>(width));
+    EXPECT_GT(panel.bottom, 0);
+    EXPECT_LT(panel.top, static_cast<float>(height));
+    for (const Box& b : {title, list, close}) {
         EXPECT_GE(b.left, panel.left);
         EXPECT_LE(b.right, panel.right);
+        EXPECT_LE(b.top, panel.top);
+        EXPECT_GE(b.bottom, panel.bottom);
     }
     EXPECT_GE(title.bottom, list.top);
     EXPECT_GE(list.bottom, close.top);
-    // Ten rows at the score's size fit the list.
-    EXPECT_GE((list.top - list.bottom) / (title.top - title.bottom) * 90,
-              MyLeaderboardOverlay::kMaxRows * 38 * 1.2f);
+
+    // The rows as the renderer lays them out: one line each, every letter inside the list's rectangle,
+    // so the last row ends above the close button.
+    gl::FontLibrary fonts;
+    if (!fonts.ok() || fonts.face("DejaVu Sans", false) < 0) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const Text& rows = *overlay->myText_Scores;
+    const Vec2 size = rows.gameObject().getComponent<RectTransform>()->size();
+    gl::TextRequest request;
+    request.text = rows.text;
+    request.family = rows.font ? rows.font->family : request.family;
+    request.bold = rows.font && rows.font->bold;
+    request.fontSize = static_cast<float>(rows.fontSize);
+    request.alignment = rows.alignment;
+    request.lineSpacing = rows.lineSpacing;
+    request.wrap = rows.wrap;
+    request.rectSize = size;
+    request.pixelsPerUnit = (list.top - list.bottom) / size.y;
+    const gl::TextResult laid = gl::layoutText(fonts, request);
+    EXPECT_EQ(laid.lineCount, MyLeaderboardOverlay::kMaxRows);
+    float inkBottom = 1e9f, inkRight = -1e9f;
+    for (const gl::TextQuad& q : laid.quads) {
+        inkBottom = std::min(inkBottom, q.min.y);
+        inkRight = std::max(inkRight, q.max.x);
+    }
+    EXPECT_GE(inkBottom, 0) << "the last row reaches below the list";
+    EXPECT_LE(inkRight, size.x) << "a row runs past the list's side";
+    EXPECT_GT(list.bottom + inkBottom * request.pixelsPerUnit, close.top);
 }
 
 TEST(CameraFit, TheSpinnerScalesAsTheCanvasOnTallScreensAndKeepsItsViewOnWideOnes) {

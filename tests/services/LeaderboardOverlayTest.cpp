@@ -96,3 +96,26 @@ TEST_F(OverlayFixture, RowsListTheBestEntriesInOrder) {
     EXPECT_NE(rows.find("10.  p9  <size=38>91</size>"), std::string::npos);
     EXPECT_EQ(rows.find("p10"), std::string::npos);
 }
+
+TEST_F(OverlayFixture, NamesFromTheStoreAreListedAsWrittenNotAsMarkupAndLongOnesCut) {
+    Text rows;
+    rows.text = MyLeaderboardOverlay::MyFormatRows({entry("<size=80>B", 12), entry("a<b>c</b>", 7)});
+    EXPECT_EQ(rows.plainText(), "1.  <size=80>B  12\n2.  a<b>c</b>  7");
+    // Only the list's own size markup is left in the text.
+    EXPECT_EQ(rows.text.find("<size=80>"), std::string::npos);
+
+    // Past 12 characters a name is cut to 11 and an ellipsis, never inside a character's bytes.
+    struct Case {
+        const char *name, *shown;
+    } cases[] = {
+        {"twelve.chars", "twelve.chars"},
+        {"alexandra.konstantinopoulou", "alexandra.k\u2026"},
+        {"\u017b\u00f3\u0142\u0107\u017b\u00f3\u0142\u0107\u017b\u00f3\u0142\u0107\u017b",
+         "\u017b\u00f3\u0142\u0107\u017b\u00f3\u0142\u0107\u017b\u00f3\u0142\u2026"},
+        {"<<<<<<<<<<<<<<<<<<<<", "<<<<<<<<<<<\u2026"},
+    };
+    for (const Case& c : cases) {
+        rows.text = MyLeaderboardOverlay::MyFormatRows({entry(c.name, 5)});
+        EXPECT_EQ(rows.plainText(), std::string("1.  ") + c.shown + "  5") << c.name;
+    }
+}
