@@ -239,9 +239,10 @@ TEST(MainScene, TheDebugLogAndFrameRateArePlacedOnlyInADevelopmentBuildWithDebug
             tv::Log::info("a line for the debug log");
             const tv::GameObject* fps = tv::GameObject::find("myTextFPS");
             EXPECT_EQ(fps != nullptr, c.placed);
-            if (fps)
+            if (fps) {
                 EXPECT_NE(fps->getComponent<tv::Text>()->text.find(" fps) 768 x 1024 @ 60Hz"),
                           std::string::npos);
+            }
             tv::Settings::install(nullptr);
         }
         const fs::path log = folder / "debugLog.txt";
