@@ -252,6 +252,7 @@ void addCanvas(SceneContext& ctx, tv::Camera& uiCamera, MyGameManager& manager) 
 /// the left (with the designer's button in the designer edition) and the switches column on the right.
 /// Returns the sound switch, whose picture the playing screen's switch mirrors.
 tv::Button& buildIntroScreen(SceneContext& ctx, MyGameManager& manager, MySound& sound) {
+    UiLayout& layout = *ctx.layout;
     GameObject& intro = makeScreen("myUI_Intro", *ctx.canvas,
                                    {.top = 330, .bottom = 380, .left = 120, .right = 120}, ctx.intro);
     ctx.uiIntro = &intro;
@@ -418,6 +419,7 @@ void buildDiamondAward(SceneContext& ctx, MyGameManager& manager) {
 /// The directions: no screen of its own; an overlay (the swipe hint, the text, Got It) while the status
 /// is Directions.
 void buildDirectionsOverlay(SceneContext& ctx, MyGameManager& manager) {
+    UiLayout& layout = *ctx.layout;
     GameObject& directions = ui::stretch("Directions", ctx.canvas);
     GameObject& directionsPanel = ui::stretch("Directions Panel", &directions);
     directionsPanel.setTag("MyUI");
