@@ -2,6 +2,7 @@
 #include "platform/settings.h"
 
 #include "engine/Files.h"
+#include "engine/SqliteFile.h"
 #include "platform/log.h"
 
 #include <limits>
@@ -20,26 +21,8 @@ struct SettingsStore::Database {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    int prepareResult() const { return rc_; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_;
-};
-
-bool isDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
+using sqlite::isDamage;
+using sqlite::Statement;
 
 std::string errorText(sqlite3* db, int rc) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -84,28 +67,12 @@ OpenResult fail(OpenResult r, sqlite3* db, int rc, std::string what) {
 OpenResult openFile(const std::filesystem::path& file,
                     std::map<std::string, SettingValue, std::less<>>& values) {
     OpenResult r;
-    // A missing file is made private first; SQLite would make it readable by everyone. A failure here
-    // shows again, with SQLite's own words, when SQLite opens the file.
-    (void)files::createPrivateIfMissing(file);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite::openStoreFile(file, db);
     if (rc != SQLITE_OK) return fail(r, db, rc, {});
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     r.readOnly = sqlite3_db_readonly(db, "main") == 1;
-
-    {
-        // The full check: the quick one passes a row whose key disagrees with the key's index, and a write
-        // through the index would then miss the row, reported as success.
-        Statement check(db, "PRAGMA integrity_check(1)");
-        if (check.prepareResult() != SQLITE_OK) return fail(r, db, check.prepareResult(), {});
-        rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) return fail(r, db, rc, {});
-        const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-        if (!verdict || std::string_view(verdict) != "ok") {
-            return fail(r, db, SQLITE_CORRUPT, verdict ? verdict : "integrity check failed");
-        }
-    }
+    std::string damage;
+    if (rc = sqlite::integrityCheck(db, damage); rc != SQLITE_OK) return fail(r, db, rc, damage);
 
     int tables = 0;
     bool hasSettingsTable = false;

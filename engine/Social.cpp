@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/SqliteFile.h"
 #include "platform/log.h"
 #include "platform/tasks.h"
 
@@ -18,7 +19,6 @@ namespace tv::social {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kFileName = "leaderboard.db";
 
 struct Connection {
@@ -54,19 +54,8 @@ std::string& idOverride() {
     return id;
 }
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool ok() const { return rc_ == SQLITE_OK; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_;
-};
+using sqlite::isDamage;
+using sqlite::Statement;
 
 bool prepareSchema(sqlite3* db) {
     const char* sql =
@@ -74,11 +63,6 @@ bool prepareSchema(sqlite3* db) {
         " board TEXT NOT NULL, user TEXT NOT NULL, value INTEGER NOT NULL, date INTEGER NOT NULL,"
         " PRIMARY KEY (board, user))";
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-bool isDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 std::string whereText() {
@@ -103,26 +87,9 @@ void noteSuccess(const char* what) {
 /// Opens the leaderboard file in `c` (made private when new) with its table ready. Returns an SQLite
 /// result code; for a damaged file (not a database, or failing its check) `damage` says what is wrong.
 int openFile(const std::filesystem::path& file, Connection& c, std::string& damage) {
-    (void)files::createPrivateIfMissing(file);
-    int rc = sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite::openStoreFile(file, c.db);
     if (rc != SQLITE_OK) return rc;
-    sqlite3_extended_result_codes(c.db, 1);
-    sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
-    sqlite3_stmt* check = nullptr;
-    // The full check: the quick one passes a row whose key disagrees with the key's index, which a write
-    // through the index would then miss.
-    rc = sqlite3_prepare_v2(c.db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(check);
-        const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        if (rc == SQLITE_ROW && verdict && std::string_view(verdict) != "ok") {
-            damage = verdict;
-            rc = SQLITE_CORRUPT;
-        } else if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-            rc = SQLITE_OK;
-        }
-    }
-    sqlite3_finalize(check);
+    rc = sqlite::integrityCheck(c.db, damage);
     if (rc == SQLITE_OK && !prepareSchema(c.db)) rc = sqlite3_extended_errcode(c.db);
     if (rc != SQLITE_OK && damage.empty()) damage = sqlite3_errmsg(c.db);
     return rc;
