@@ -18,7 +18,8 @@ struct EditionChoice {
 
 struct PlayOptions {
     EditionChoice edition;
-    int width = 540, height = 960; ///< the window, in screen coordinates
+    /// The window, in screen coordinates; 0: the last window, else fitted to the screen.
+    int width = 0, height = 0;
     bool fullscreen = false;
     int maxFrames = 0; ///< quit after this many frames; 0: run until closed
     bool development = false;

@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
     // torvane: play in a window.
     torvane::PlayOptions play;
     addEditionOptions(app, play.edition);
-    std::string window = "540x960";
-    app.add_option("--window", window, "window size in screen coordinates (default 540x960)")
+    std::string window;
+    app.add_option("--window", window,
+                   "window size in screen coordinates (default: the last window, or 9:16 at 90 % of the "
+                   "screen's height)")
         ->check(sizeValidator());
     app.add_flag("--fullscreen", play.fullscreen,
                  "fill the screen (F11 or Alt+Enter switches while playing)");
@@ -132,6 +134,6 @@ int main(int argc, char** argv) {
         torvane::parseSize(simSize, simOptions.width, simOptions.height);
         return torvane::runSim(simOptions);
     }
-    torvane::parseSize(window, play.width, play.height);
+    if (!window.empty()) torvane::parseSize(window, play.width, play.height);
     return torvane::runPlay(play);
 }

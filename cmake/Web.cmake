@@ -38,7 +38,7 @@ torvane_sources(core_srcs engine game stage catalogue presentation services scen
   backend/headless backend/web)
 # Desktop-only pieces: the OpenGL/EGL contexts, fontconfig, the window loop.
 list(FILTER core_srcs EXCLUDE REGEX "/backend/gl/Context\\.cpp$|/backend/gl/FontFilesFontconfig\\.cpp$")
-list(FILTER core_srcs EXCLUDE REGEX "/backend/sdl/(WindowApp|FrameLimiter)\\.cpp$")
+list(FILTER core_srcs EXCLUDE REGEX "/backend/sdl/(WindowApp|WindowScreen|FrameLimiter|X11Screen)\\.cpp$")
 
 add_library(torvane_web_core STATIC ${core_srcs})
 target_include_directories(torvane_web_core PUBLIC ${CMAKE_SOURCE_DIR})

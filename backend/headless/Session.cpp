@@ -20,11 +20,16 @@ void Session::setDevices(RenderDevice* render, AudioDevice* audio, SystemDevice*
     }
 }
 
-void Session::start() {
-    if (engine_) return;
+void Session::openStore() {
+    if (store_) return;
     store_ = setup_.dataFolder.empty() ? std::make_unique<SettingsStore>()
                                        : std::make_unique<SettingsStore>(setup_.dataFolder / "settings.db");
     Settings::install(store_.get());
+}
+
+void Session::start() {
+    if (engine_) return;
+    openStore();
     Random::global().seed(setup_.seed);
     engine_ = std::make_unique<Engine>();
     engine_->setScreenSize(setup_.width, setup_.height);

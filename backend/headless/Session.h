@@ -33,8 +33,11 @@ public:
     /// Devices handed to every engine this session makes (nullptr: none). Set before start().
     void setDevices(RenderDevice* render, AudioDevice* audio, SystemDevice* system);
 
-    /// Opens and installs the store, seeds Random::global(), makes an engine with the devices and the
-    /// screen size, and starts the scenes. Does nothing when already started.
+    /// Opens and installs the store (before start, for what the app reads ahead of the game, such as
+    /// the last window). Does nothing when it is open.
+    void openStore();
+    /// Opens and installs the store (unless open), seeds Random::global(), makes an engine with the
+    /// devices and the screen size, and starts the scenes. Does nothing when already started.
     void start();
     /// Sends the quit notification, flushes the store (an orderly exit keeps what the game wrote), and
     /// frees the engine and the store. Does nothing when not started.
@@ -43,6 +46,7 @@ public:
 
     /// The running engine; only while started.
     Engine& engine() { return *engine_; }
+    /// The store; only while open (from openStore or start until stop).
     SettingsStore& store() { return *store_; }
     const SessionSetup& setup() const { return setup_; }
     /// Changes the screen size of the running engine and of engines made later.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "backend/gl/Renderer.h"
@@ -13,6 +14,8 @@
 #include "backend/sdl/EventInput.h"
 #include "backend/sdl/FrameLimiter.h"
 #include "backend/sdl/MixerAudio.h"
+#include "backend/sdl/WindowPlacement.h"
+#include "backend/sdl/WindowScreen.h"
 #include "platform/log.h"
 
 namespace tv::sdl {
@@ -33,8 +36,11 @@ struct Window {
     }
 };
 
+/// The pixels the frame is drawn at: the OpenGL drawable's, which is the window's size times the
+/// display's content scale on high-DPI screens.
 void drawableSize(SDL_Window* w, int& pw, int& ph) {
-    SDL_GetWindowSizeInPixels(w, &pw, &ph);
+    SDL_GL_GetDrawableSize(w, &pw, &ph);
+    if (pw <= 0 || ph <= 0) SDL_GetWindowSizeInPixels(w, &pw, &ph);
     if (pw <= 0 || ph <= 0) SDL_GetWindowSize(w, &pw, &ph);
 }
 
@@ -59,12 +65,6 @@ bool isFullscreenSwitch(const SDL_Event& e) {
     const SDL_Keycode k = e.key.keysym.sym;
     const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
     return k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER));
-}
-
-void toggleFullscreen(SDL_Window* w) {
-    const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        Log::warning(std::string("Couldn't switch full screen: ") + SDL_GetError());
 }
 
 /// Starts SDL's video on a display. SDL falls back to its offscreen driver when no display can be reached,
@@ -106,19 +106,34 @@ bool startSdl() {
     return true;
 }
 
-/// Opens the resizable OpenGL window the options ask for, with its icon; false (logged) when it can't.
-bool openWindow(const WindowOptions& options, Window& win) {
+/// Where the window opens: the size the options ask for, else the remembered window, else the first
+/// window fitted to the display (all kept on the displays present).
+WindowRect openingPlace(const WindowOptions& options, const std::optional<WindowMemory>& memory) {
+    const std::optional<WindowRect> r = openingWindow(
+        options.width, options.height, memory ? std::optional(memory->rect) : std::nullopt, usableAreas());
+    if (r) return *r;
+    // No display known: the window system places a window of the asked, the remembered or a phone's size.
+    WindowRect size{0, 0, 540, 960};
+    if (options.width > 0 && options.height > 0)
+        size = {0, 0, options.width, options.height};
+    else if (memory)
+        size = memory->rect;
+    return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, size.w), std::max(1, size.h)};
+}
+
+/// Opens the resizable OpenGL window at `place`, with its icon; false (logged) when it can't.
+bool openWindow(const WindowOptions& options, const WindowRect& place, Window& win) {
     // Hidden until its first frame is presented (the renderer shows it then), so the desktop never shows
     // an empty window or the start scene's blank frame.
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags =
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     gl::requestWindowAttributes();
-    win.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::max(1, options.width), std::max(1, options.height), flags);
+    win.window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!win.window) {
         Log::error(std::string("Couldn't open the window: ") + SDL_GetError());
         return false;
     }
+    SDL_SetWindowMinimumSize(win.window, kMinWindowSide, kMinWindowSide);
     if (options.icon) setIcon(win.window, *options.icon);
     return true;
 }
@@ -150,18 +165,25 @@ std::pair<int, int> updateSizes(SDL_Window* window, EventInput& input, Session* 
 /// The frame loop: the window's events to input and notifications, one engine frame, present, wait.
 class FrameLoop {
 public:
-    FrameLoop(const WindowOptions& options, Window& win, EventInput& input, Session& session)
-        : options_(options), win_(win), input_(input), session_(session) {}
+    FrameLoop(const WindowOptions& options, Window& win, EventInput& input, Session& session, bool fullscreen)
+        : options_(options), win_(win), input_(input), session_(session), windowed_(windowRect(win.window)) {
+        fullscreen_.set(win_.window, fullscreen);
+    }
 
     void run() {
         while (running_) {
             pollEvents();
             if (!running_) break;
             followFocus();
+            matchFrameToWindow();
             runFrame();
             present();
         }
     }
+
+    /// The window as the store keeps it for the next start: its last place and size as a window, and
+    /// whether it is full screen.
+    WindowMemory lastWindow() const { return {windowed_, fullscreen_.on()}; }
 
 private:
     /// Hands the window's events to the input; closing the window ends the loop, the full-screen switch
@@ -171,7 +193,7 @@ private:
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) running_ = false;
             if (isFullscreenSwitch(e)) {
-                if (!e.key.repeat) toggleFullscreen(win_.window);
+                if (!e.key.repeat) fullscreen_.set(win_.window, !fullscreen_.on());
                 continue;
             }
             if (e.type == SDL_WINDOWEVENT) windowEvent(e.window.event);
@@ -180,12 +202,17 @@ private:
     }
 
     void windowEvent(Uint8 event) {
+        fullscreen_.follow(win_.window);
         switch (event) {
         case SDL_WINDOWEVENT_CLOSE:
             running_ = false;
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             updateSizes(win_.window, input_, &session_);
+            if (!fullscreen_.on()) windowed_ = windowRect(win_.window);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            if (!fullscreen_.on()) windowed_ = windowRect(win_.window);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             focused_ = false;
@@ -198,12 +225,27 @@ private:
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN:
             minimized_ = false;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+            minimized_ = false;
+            // Once the window manager has framed the window, the frame goes inside the screen too: the
+            // title bar of a window placed near the top stays reachable.
+            if (!framed_ && !fullscreen_.on()) framed_ = keepFrameOnScreen(win_.window);
             break;
         default:
             break;
         }
+    }
+
+    /// The game's screen is the drawable's size in every frame, whatever the events said (a window
+    /// system that resizes without telling, a switch of full screen).
+    void matchFrameToWindow() {
+        int pw = 0, ph = 0;
+        drawableSize(win_.window, pw, ph);
+        if (pw != session_.engine().screenWidth() || ph != session_.engine().screenHeight())
+            updateSizes(win_.window, input_, &session_);
     }
 
     /// The game pauses while the window has no focus or is minimized; touches down then are cancelled.
@@ -257,6 +299,9 @@ private:
     Window& win_;
     EventInput& input_;
     Session& session_;
+    Fullscreen fullscreen_;
+    WindowRect windowed_; ///< the last place and size as a window (not full screen)
+    bool framed_ = false; ///< the window's frame has been kept inside the screen
     FrameLimiter limiter_;
     bool focused_ = true, minimized_ = false, paused_ = false;
     int vsync_ = -1;
@@ -271,24 +316,27 @@ private:
 int runWindowApp(const WindowOptions& options, SessionSetup setup) {
     if (!startSdl()) return 1;
     {
+        // The store first: the last window's place, size and full screen come from it.
+        Session session(std::move(setup));
+        session.openStore();
+        const std::optional<WindowMemory> memory = readWindowMemory(session.store());
         Window win;
-        if (!openWindow(options, win)) {
+        if (!openWindow(options, openingPlace(options, memory), win)) {
             SDL_Quit();
             return 1;
         }
         std::unique_ptr<RenderDevice> renderer = makeRenderer(win);
         EventInput input;
-        auto [pw, ph] = updateSizes(win.window, input, nullptr);
-        setup.width = pw;
-        setup.height = ph;
+        updateSizes(win.window, input, &session);
 
         MixerAudio audio;
         DesktopSystem system;
-        Session session(std::move(setup));
         session.setDevices(renderer.get(), &audio, &system);
         session.start();
-        FrameLoop(options, win, input, session).run();
-        session.stop();
+        FrameLoop loop(options, win, input, session, options.fullscreen || (memory && memory->fullscreen));
+        loop.run();
+        writeWindowMemory(session.store(), loop.lastWindow());
+        session.stop();   // flushes the store
         renderer.reset(); // before its window
     }
     SDL_Quit();

@@ -13,8 +13,11 @@ namespace tv::sdl {
 
 struct WindowOptions {
     std::string title = "Torvane";
-    /// Window size in screen coordinates (the drawable may have more pixels on high-DPI screens).
-    int width = 540, height = 960;
+    /// Window size in screen coordinates (the drawable may have more pixels on high-DPI screens), centred
+    /// on the first display. 0 x 0: the last window (kept in the settings store) put back on the
+    /// displays present, else 9:16 at 90 % of the first display's usable height, centred.
+    int width = 0, height = 0;
+    /// Start full screen (a window last closed full screen starts full screen too).
     bool fullscreen = false;
     /// The window's icon (nullptr: the system's default).
     std::shared_ptr<Texture2D> icon;
@@ -26,7 +29,9 @@ struct WindowOptions {
 
 /// Opens the window, starts the session in it (the screen size is the drawable size in pixels) and runs
 /// frames until the window is closed (or the process is asked to stop). F11 and Alt+Enter switch
-/// between the window and full screen; the game never sees those keys. Returns the exit status.
+/// between the window and full screen, which fills the display with or without a window manager; the
+/// game never sees those keys. At the end the window's place, size and full screen go to the settings
+/// store. Returns the exit status.
 int runWindowApp(const WindowOptions& options, SessionSetup setup);
 
 } // namespace tv::sdl

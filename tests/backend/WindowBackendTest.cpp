@@ -177,6 +177,43 @@ TEST_F(EventInputTest, TheMouseIsTheMouseAndSynthesizedMouseEventsAreIgnored) {
     EXPECT_FALSE(s.mouseHeld[2]);
 }
 
+TEST(EventInput, MouseAndFingersLandOnTheSameDrawablePixelsAtEveryContentScale) {
+    // The window in points, the drawable in pixels (a high-DPI display, a 1.5 scale, none), and the
+    // mapping following a resize: a point of the window and a finger at the same place give one pixel.
+    struct Case {
+        int ww, wh, pw, ph;
+    };
+    EventInput in;
+    for (const Case c : {Case{540, 960, 1080, 1920}, Case{1000, 600, 1500, 900}, Case{683, 384, 683, 384},
+                         Case{388, 691, 776, 1382}}) {
+        in.setSizes(c.ww, c.wh, c.pw, c.ph);
+        const std::string where = std::to_string(c.ww) + "x" + std::to_string(c.wh) + " drawn at " +
+                                  std::to_string(c.pw) + "x" + std::to_string(c.ph);
+        struct Place {
+            int x, y;
+        };
+        for (const Place p :
+             {Place{0, 0}, Place{c.ww / 2, c.wh / 2}, Place{c.ww, c.wh}, Place{c.ww / 4, 0}}) {
+            in.handle(mouseMotion(p.x, p.y, 0, 0));
+            in.handle(finger(SDL_FINGERDOWN, 5, static_cast<float>(p.x) / static_cast<float>(c.ww),
+                             static_cast<float>(p.y) / static_cast<float>(c.wh)));
+            const InputState s = in.frameInput();
+            ASSERT_EQ(s.touches.size(), 1u) << where;
+            const Vec2 expected{static_cast<float>(p.x) * static_cast<float>(c.pw) / static_cast<float>(c.ww),
+                                static_cast<float>(c.ph) - static_cast<float>(p.y) *
+                                                               static_cast<float>(c.ph) /
+                                                               static_cast<float>(c.wh)};
+            EXPECT_NEAR(s.mousePosition.x, expected.x, 0.01f) << where << " at " << p.x << "," << p.y;
+            EXPECT_NEAR(s.mousePosition.y, expected.y, 0.01f) << where << " at " << p.x << "," << p.y;
+            EXPECT_NEAR(s.touches[0].position.x, expected.x, 0.05f) << where;
+            EXPECT_NEAR(s.touches[0].position.y, expected.y, 0.05f) << where;
+            in.handle(finger(SDL_FINGERUP, 5, 0, 0));
+            in.frameInput();
+            in.frameInput();
+        }
+    }
+}
+
 TEST_F(EventInputTest, LosingFocusCancelsTouchesAndReleasesButtons) {
     in.handle(finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
     in.handle(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1));

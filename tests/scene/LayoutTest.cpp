@@ -391,6 +391,43 @@ TEST(LayoutTable, AResizeDuringASlideLandsInTheNewLayout) {
     EXPECT_GE(compared, 10);
 }
 
+TEST(LayoutTable, TwiceThePixelsIsTheSameLayoutAtTwiceTheScale) {
+    // A high-DPI display at a content scale of 2 gives the game a drawable of twice the window's pixels:
+    // the canvas, the spinner and every control scale with it, so text is drawn at twice the pixel size
+    // (crisp) and the screen looks as it does at 1x.
+    for (auto [w, h] : {std::pair{768, 1024}, std::pair{540, 960}, std::pair{1280, 720}}) {
+        std::map<std::string, Vec4> at1;
+        Vec2 centre1;
+        float scale1 = 0;
+        {
+            Whole game(torvane::Edition::Pro, w, h);
+            ui::layoutAll();
+            std::map<std::string, int> seen;
+            for (const torvane::UiShown& s : torvane::shownControlsAndTexts())
+                if (++seen[s.name] == 1)
+                    at1[s.name] = s.rect;
+                else
+                    at1.erase(s.name); // a repeated name (the carousel's captions) says not which one
+            centre1 = torvane::UiLayout::Instance()->mySwipeCentre;
+            scale1 = scene::findObjectOfType<Canvas>()->scaleFactor();
+        }
+        Whole game(torvane::Edition::Pro, 2 * w, 2 * h);
+        ui::layoutAll();
+        const std::string where = std::to_string(w) + "x" + std::to_string(h) + " at 2x";
+        EXPECT_FLOAT_EQ(scene::findObjectOfType<Canvas>()->scaleFactor(), 2 * scale1) << where;
+        EXPECT_NEAR(torvane::UiLayout::Instance()->mySwipeCentre.x, 2 * centre1.x, 0.5f) << where;
+        EXPECT_NEAR(torvane::UiLayout::Instance()->mySwipeCentre.y, 2 * centre1.y, 0.5f) << where;
+        int compared = 0;
+        for (const torvane::UiShown& s : torvane::shownControlsAndTexts()) {
+            if (!at1.count(s.name)) continue;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(s.rect[k], 2 * at1[s.name][k], 1.0f) << where << " " << s.name;
+            ++compared;
+        }
+        EXPECT_GE(compared, 10) << where;
+    }
+}
+
 TEST(LayoutTable, TheReportListsShownRectsAndTheSwipeCentre) {
     Whole game(torvane::Edition::Pro, 1920, 1080);
     const nlohmann::json report = torvane::buildReport();

@@ -1,0 +1,247 @@
+// The window on a real X server without a window manager (ctest runs these under xvfb-run with a
+// 1366 x 768 screen; elsewhere they are skipped): the first window fits the screen, the last window's
+// place, size and full screen come back from the settings store, and full screen covers the display
+// with a frame of the display's size, and gives the window back after.
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "backend/sdl/WindowApp.h"
+#include "backend/sdl/WindowPlacement.h"
+#include "backend/sdl/X11Screen.h"
+#include "engine/Engine.h"
+#include "platform/input.h"
+#include "platform/scene.h"
+#include "platform/settings.h"
+
+namespace fs = std::filesystem;
+using tv::sdl::WindowRect;
+
+namespace {
+
+/// Runs the game's frames with a hook that sees the frame number and the window.
+struct Probe : tv::Component {
+    static inline int frames = 0;
+    static inline std::function<void(int, SDL_Window*)> hook;
+    void update() override {
+        ++frames;
+        SDL_Window* window = nullptr;
+        for (Uint32 id = 1; id < 16 && !window; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "Torvane")
+                window = w;
+        if (hook && window) hook(frames, window);
+    }
+};
+
+void press(SDL_Window* w, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.windowID = SDL_GetWindowID(w);
+    SDL_PushEvent(&e);
+}
+
+/// What a run saw, by name: "x y w h" of rectangles, the screen size the game had.
+using Seen = std::map<std::string, std::string>;
+
+std::string str(const WindowRect& r) {
+    return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " +
+           std::to_string(r.h);
+}
+
+/// Runs the window app on `data` for `frames` frames in a child process (the window system's drivers
+/// keep memory to the end of the process), the hook writing what it sees into the returned map.
+Seen run(const fs::path& data, int frames, bool fullscreen,
+         std::function<void(int, SDL_Window*, Seen&)> hook) {
+    const fs::path out = data / "seen.txt";
+    fs::remove(out);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Seen seen;
+        Probe::frames = 0;
+        Probe::hook = [&](int frame, SDL_Window* w) { hook(frame, w, seen); };
+        tv::sdl::WindowOptions o;
+        o.title = "Torvane";
+        o.maxFrames = frames;
+        o.fullscreen = fullscreen;
+        tv::SessionSetup s;
+        s.dataFolder = data;
+        s.startScenes = [] {
+            tv::scene::registerScene("Probe", [] { tv::GameObject::create("Probe").addComponent<Probe>(); });
+            tv::Engine::current().loadSceneNow("Probe");
+        };
+        const int status = tv::sdl::runWindowApp(o, std::move(s));
+        seen["frames run"] = std::to_string(Probe::frames);
+        std::ofstream f(out);
+        for (const auto& [k, v] : seen)
+            f << k << "=" << v << "\n";
+        f.close(); // _exit runs no destructors
+        _exit(status);
+    }
+    int status = 0;
+    Seen seen;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        seen["failed"] = "the window app did not end well";
+        return seen;
+    }
+    std::ifstream f(out);
+    for (std::string line; std::getline(f, line);)
+        if (auto eq = line.find('='); eq != std::string::npos) seen[line.substr(0, eq)] = line.substr(eq + 1);
+    return seen;
+}
+
+/// What the run saw under `key`, or why not.
+std::string at(const Seen& seen, const std::string& key) {
+    if (auto it = seen.find(key); it != seen.end()) return it->second;
+    return seen.count("failed") ? seen.at("failed") : "nothing seen for " + key;
+}
+
+/// The window as the X server has it and the frame the game drew, as "x y w h" and "w h".
+void look(SDL_Window* w, Seen& seen, const std::string& name) {
+    const std::optional<WindowRect> g = tv::sdl::x11WindowGeometry(w);
+    seen[name] = g ? str(*g) : "none";
+    seen[name + " frame"] = std::to_string(tv::Screen::width()) + " " + std::to_string(tv::Screen::height());
+}
+
+class X11Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        const char* x = std::getenv("DISPLAY");
+        if (!driver || std::string(driver) != "x11" || !x || !*x)
+            GTEST_SKIP() << "needs an X server (ctest runs this under xvfb-run)";
+        data = fs::temp_directory_path() / ("torvane-x11-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(data);
+        fs::create_directories(data);
+        // The screen as SDL sees it, from a child so that this process keeps no video state.
+        const Seen s = run(data, 2, false, [](int, SDL_Window*, Seen& seen) {
+            SDL_Rect r;
+            SDL_GetDisplayUsableBounds(0, &r);
+            seen["usable"] = str({r.x, r.y, r.w, r.h});
+            SDL_GetDisplayBounds(0, &r);
+            seen["display"] = str({r.x, r.y, r.w, r.h});
+        });
+        std::istringstream u(at(s, "usable")), d(at(s, "display"));
+        u >> usable.x >> usable.y >> usable.w >> usable.h;
+        d >> display.x >> display.y >> display.w >> display.h;
+        ASSERT_GT(usable.w, 0) << "no display seen (" << at(s, "frames run") << " frames run)";
+        fs::remove(data / "settings.db");
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+    fs::path data;
+    WindowRect usable, display;
+};
+
+} // namespace
+
+TEST_F(X11Window, TheFirstWindowFitsTheScreenAndTheFrameMatchesIt) {
+    const Seen seen = run(data, 22, false, [](int frame, SDL_Window* w, Seen& s) {
+        if (frame == 20) {
+            look(w, s, "window");
+            s["window manager"] = tv::sdl::windowManagerDoesFullscreen(w) ? "yes" : "no";
+        }
+    });
+    const WindowRect expected = tv::sdl::firstWindowIn(usable);
+    EXPECT_EQ(at(seen, "window"), str(expected));
+    EXPECT_EQ(at(seen, "window frame"), std::to_string(expected.w) + " " + std::to_string(expected.h));
+    EXPECT_EQ(at(seen, "window manager"), "no");
+    EXPECT_GE(expected.y, 0);
+    EXPECT_LE(expected.y + expected.h, usable.y + usable.h);
+}
+
+TEST_F(X11Window, FullScreenWithoutAWindowManagerCoversTheDisplayAndGivesTheWindowBack) {
+    // Generous waits between a switch and a look: the X server answers in its own time.
+    const Seen seen = run(data, 90, false, [](int frame, SDL_Window* w, Seen& s) {
+        if (frame == 5) look(w, s, "before");
+        if (frame == 6) press(w, SDLK_F11);
+        if (frame == 40) look(w, s, "full");
+        if (frame == 41) press(w, SDLK_F11);
+        if (frame == 80) look(w, s, "after");
+    });
+    EXPECT_EQ(at(seen, "full"), str(display));
+    EXPECT_EQ(at(seen, "full frame"), std::to_string(display.w) + " " + std::to_string(display.h));
+    EXPECT_EQ(at(seen, "after"), at(seen, "before"));
+    EXPECT_EQ(at(seen, "after frame"), at(seen, "before frame"));
+}
+
+TEST_F(X11Window, TheLastWindowComesBackWithItsPlaceSizeAndFullScreenInsideTheScreen) {
+    // The player moves and sizes the window, then closes the game.
+    Seen seen = run(data, 40, false, [](int frame, SDL_Window* w, Seen&) {
+        if (frame == 3) {
+            SDL_SetWindowPosition(w, 100, 50);
+            SDL_SetWindowSize(w, 420, 600);
+        }
+    });
+    ASSERT_FALSE(seen.count("failed"));
+    {
+        tv::SettingsStore store(data / "settings.db");
+        const std::optional<tv::sdl::WindowMemory> m = tv::sdl::readWindowMemory(store);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->rect, (WindowRect{100, 50, 420, 600}));
+        EXPECT_FALSE(m->fullscreen);
+    }
+    seen = run(data, 22, false, [](int frame, SDL_Window* w, Seen& s) {
+        if (frame == 20) look(w, s, "again");
+    });
+    EXPECT_EQ(at(seen, "again"), "100 50 420 600");
+    EXPECT_EQ(at(seen, "again frame"), "420 600");
+
+    // A place off the screen (a display since unplugged) comes back inside the screen.
+    {
+        tv::SettingsStore store(data / "settings.db");
+        tv::sdl::writeWindowMemory(store, {{3000, 2000, 420, 600}, false});
+        ASSERT_TRUE(store.flush());
+    }
+    seen = run(data, 22, false, [](int frame, SDL_Window* w, Seen& s) {
+        if (frame == 20) look(w, s, "clamped");
+    });
+    EXPECT_EQ(at(seen, "clamped"), str({usable.x + usable.w - 420, usable.y + usable.h - 600, 420, 600}));
+
+    // A window from a larger screen (1920 x 1200) comes back no larger than this one and inside it.
+    {
+        tv::SettingsStore store(data / "settings.db");
+        tv::sdl::writeWindowMemory(store, {{300, 150, 1800, 1100}, false});
+        ASSERT_TRUE(store.flush());
+    }
+    seen = run(data, 22, false, [](int frame, SDL_Window* w, Seen& s) {
+        if (frame == 20) look(w, s, "larger");
+    });
+    EXPECT_EQ(at(seen, "larger"), str(usable));
+    EXPECT_EQ(at(seen, "larger frame"), std::to_string(usable.w) + " " + std::to_string(usable.h));
+    // Back to the window of before for the full screen's run.
+    {
+        tv::SettingsStore store(data / "settings.db");
+        tv::sdl::writeWindowMemory(store, {{3000, 2000, 420, 600}, false});
+        ASSERT_TRUE(store.flush());
+    }
+
+    // Closed in full screen, the game opens in full screen, and leaves it for the window it was.
+    seen = run(data, 40, false, [](int frame, SDL_Window* w, Seen&) {
+        if (frame == 3) press(w, SDLK_F11);
+    });
+    {
+        tv::SettingsStore store(data / "settings.db");
+        ASSERT_TRUE(tv::sdl::readWindowMemory(store));
+        EXPECT_TRUE(tv::sdl::readWindowMemory(store)->fullscreen);
+    }
+    seen = run(data, 70, false, [](int frame, SDL_Window* w, Seen& s) {
+        if (frame == 20) look(w, s, "opened");
+        if (frame == 21) press(w, SDLK_F11);
+        if (frame == 60) look(w, s, "left");
+    });
+    EXPECT_EQ(at(seen, "opened"), str(display));
+    EXPECT_EQ(at(seen, "left"), str({usable.x + usable.w - 420, usable.y + usable.h - 600, 420, 600}));
+}
