@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev libpugixml-dev libpng-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 xvfb xauth
+  libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 xvfb xauth openbox
 )
 
 # --web: also what the browser edition's build and test need: Debian's emscripten (its optimizer reads

@@ -166,7 +166,8 @@ std::pair<int, int> updateSizes(SDL_Window* window, EventInput& input, Session* 
 class FrameLoop {
 public:
     FrameLoop(const WindowOptions& options, Window& win, EventInput& input, Session& session, bool fullscreen)
-        : options_(options), win_(win), input_(input), session_(session), windowed_(windowRect(win.window)) {
+        : options_(options), win_(win), input_(input), session_(session), opened_(windowRect(win.window)),
+          windowed_(opened_) {
         fullscreen_.set(win_.window, fullscreen);
     }
 
@@ -213,6 +214,7 @@ private:
             break;
         case SDL_WINDOWEVENT_MOVED:
             if (!fullscreen_.on()) windowed_ = windowRect(win_.window);
+            keepFrameOnScreen();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             focused_ = false;
@@ -230,13 +232,17 @@ private:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
             minimized_ = false;
-            // Once the window manager has framed the window, the frame goes inside the screen too: the
-            // title bar of a window placed near the top stays reachable.
-            if (!framed_ && !fullscreen_.on()) framed_ = keepFrameOnScreen(win_.window);
+            keepFrameOnScreen();
             break;
         default:
             break;
         }
+    }
+
+    /// Once the window manager has framed the window, the window goes where it was opened and the frame
+    /// inside the screen too: the title bar of a window placed near the top stays reachable.
+    void keepFrameOnScreen() {
+        if (!framed_ && !fullscreen_.on()) framed_ = sdl::keepFrameOnScreen(win_.window, opened_);
     }
 
     /// The game's screen is the drawable's size in every frame, whatever the events said (a window
@@ -300,6 +306,7 @@ private:
     EventInput& input_;
     Session& session_;
     Fullscreen fullscreen_;
+    WindowRect opened_;   ///< the place and size the window opened at
     WindowRect windowed_; ///< the last place and size as a window (not full screen)
     bool framed_ = false; ///< the window's frame has been kept inside the screen
     FrameLimiter limiter_;

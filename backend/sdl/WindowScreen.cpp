@@ -25,7 +25,7 @@ std::vector<WindowRect> usableAreas() {
     return out;
 }
 
-bool keepFrameOnScreen(SDL_Window* w) {
+bool keepFrameOnScreen(SDL_Window* w, const WindowRect& place) {
     WindowBorders b;
     if (SDL_GetWindowBordersSize(w, &b.top, &b.left, &b.bottom, &b.right) != 0) return false;
     if (b.top == 0 && b.left == 0 && b.bottom == 0 && b.right == 0) return false;
@@ -33,7 +33,7 @@ bool keepFrameOnScreen(SDL_Window* w) {
     SDL_Rect d;
     const int display = SDL_GetWindowDisplayIndex(w);
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &d) != 0) return true;
-    const WindowRect fitted = keepFrameInside(now, b, {d.x, d.y, d.w, d.h});
+    const WindowRect fitted = keepFrameInside(place, b, {d.x, d.y, d.w, d.h});
     if (fitted.w != now.w || fitted.h != now.h) SDL_SetWindowSize(w, fitted.w, fitted.h);
     if (fitted.x != now.x || fitted.y != now.y) SDL_SetWindowPosition(w, fitted.x, fitted.y);
     return true;

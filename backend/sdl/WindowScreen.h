@@ -17,10 +17,12 @@ WindowRect windowRect(SDL_Window* window);
 /// usable area is not known counts whole.
 std::vector<WindowRect> usableAreas();
 
-/// Moves (or shrinks) the window so that its frame, title bar included, lies inside the usable area of
-/// its display. Returns whether the window manager has told the frame's size (until then there is
-/// nothing to do).
-bool keepFrameOnScreen(SDL_Window* window);
+/// Once the window manager has framed the window: puts its inside at `place` (where it was opened; a
+/// window manager may have put the frame there instead, which would move a restored window by its title
+/// bar at every start), moved or shrunk so that the frame, title bar included, lies inside the usable
+/// area of its display. Returns whether the window manager has told the frame's size (until then there
+/// is nothing to do).
+bool keepFrameOnScreen(SDL_Window* window, const WindowRect& place);
 
 /// Full screen that fills the screen: the desktop's full screen where a window manager makes it so;
 /// elsewhere (a bare X server, a kiosk) the window itself loses its frame and covers its display, since

@@ -1,7 +1,8 @@
 // The window on a real X server without a window manager (ctest runs these under xvfb-run with a
 // 1366 x 768 screen; elsewhere they are skipped): the first window fits the screen, the last window's
 // place, size and full screen come back from the settings store, and full screen covers the display
-// with a frame of the display's size, and gives the window back after.
+// with a frame of the display's size, and gives the window back after. With a window manager (openbox,
+// a second ctest run) full screen is the desktop's own.
 #include <SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +174,34 @@ TEST_F(X11Window, FullScreenWithoutAWindowManagerCoversTheDisplayAndGivesTheWind
     });
     EXPECT_EQ(at(seen, "full"), str(display));
     EXPECT_EQ(at(seen, "full frame"), std::to_string(display.w) + " " + std::to_string(display.h));
+    EXPECT_EQ(at(seen, "after"), at(seen, "before"));
+    EXPECT_EQ(at(seen, "after frame"), at(seen, "before frame"));
+}
+
+TEST_F(X11Window, WithAWindowManagerFullScreenIsTheDesktopsOwnAndGivesTheWindowBack) {
+    // ctest runs this a second time with a window manager (openbox) on the X server; without one it has
+    // nothing to show.
+    if (!std::getenv("TORVANE_WINDOW_MANAGER")) GTEST_SKIP() << "no window manager on this X server";
+    // The window manager may still be starting: the switch comes once it is there (at most 2 s on).
+    const Seen seen = run(data, 240, false, [](int frame, SDL_Window* w, Seen& s) {
+        static int from = 0;
+        if (!from && frame < 120 && tv::sdl::windowManagerDoesFullscreen(w)) from = frame + 20;
+        if (!from) return;
+        if (frame == from) look(w, s, "before");
+        if (frame == from + 1) press(w, SDLK_F11);
+        if (frame == from + 40) {
+            look(w, s, "full");
+            s["full flags"] =
+                (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP
+                    ? "desktop full screen"
+                    : "no full screen flag";
+        }
+        if (frame == from + 41) press(w, SDLK_F11);
+        if (frame == from + 90) look(w, s, "after");
+    });
+    EXPECT_EQ(at(seen, "full"), str(display));
+    EXPECT_EQ(at(seen, "full frame"), std::to_string(display.w) + " " + std::to_string(display.h));
+    EXPECT_EQ(at(seen, "full flags"), "desktop full screen");
     EXPECT_EQ(at(seen, "after"), at(seen, "before"));
     EXPECT_EQ(at(seen, "after frame"), at(seen, "before frame"));
 }
