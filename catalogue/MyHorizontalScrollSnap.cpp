@@ -17,10 +17,10 @@ namespace {
 /// Moves the upper-right corner of a rectangle relative to its anchors, keeping the lower-left corner.
 void setOffsetMax(tv::RectTransform& rect, const tv::Vec2& offsetMax) {
     tv::Vec2 anchored = rect.anchoredPosition();
-    tv::Vec2 current = anchored + rect.sizeDelta * (tv::Vec2{1, 1} - rect.pivot);
+    tv::Vec2 current = anchored + rect.sizeDelta() * (tv::Vec2{1, 1} - rect.pivot());
     tv::Vec2 change = offsetMax - current;
-    rect.sizeDelta += change;
-    rect.setAnchoredPosition(anchored + change * rect.pivot);
+    rect.setSizeDelta(rect.sizeDelta() + change);
+    rect.setAnchoredPosition(anchored + change * rect.pivot());
 }
 
 } // namespace

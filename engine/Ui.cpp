@@ -18,9 +18,15 @@ float Canvas::scaleFactor() const {
     auto& e = Engine::current();
     float w = static_cast<float>(std::max(1, e.screenWidth()));
     float h = static_cast<float>(std::max(1, e.screenHeight()));
+    // Asked for by every rectangle's size; worked out again only when what it depends on changed.
+    Scale& m = scale_;
+    if (m.width == w && m.height == h && m.reference == referenceResolution && m.match == matchWidthOrHeight)
+        return m.factor;
     float lw = std::log2(w / referenceResolution.x);
     float lh = std::log2(h / referenceResolution.y);
-    return std::exp2(lw + (lh - lw) * math::clamp01(matchWidthOrHeight));
+    m = {w, h, referenceResolution, matchWidthOrHeight,
+         std::exp2(lw + (lh - lw) * math::clamp01(matchWidthOrHeight))};
+    return m.factor;
 }
 
 Vec2 Canvas::size() const {
@@ -71,31 +77,31 @@ static Vec2 parentSize(const RectTransform& r) {
 static Vec2 parentPivot(const RectTransform& r) {
     Transform* p = r.transform().parent();
     if (p)
-        if (auto* pr = p->gameObject().getComponent<RectTransform>()) return pr->pivot;
+        if (auto* pr = p->gameObject().getComponent<RectTransform>()) return pr->pivot();
     return {0.5f, 0.5f};
 }
 
 Vec2 RectTransform::size() const {
     if (auto* c = gameObject().getComponent<Canvas>()) return c->size();
     Vec2 ps = parentSize(*this);
-    return (anchorMax - anchorMin) * ps + sizeDelta;
+    return (anchorMax_ - anchorMin_) * ps + sizeDelta_;
 }
 
 Vec2 RectTransform::rectMin() const {
-    return -pivot * size();
+    return -pivot_ * size();
 }
 
 void RectTransform::layout() {
     if (gameObject().getComponent<Canvas>()) {
-        pivot = {0.5f, 0.5f};
+        setPivot({0.5f, 0.5f});
         transform().setLayoutOffset({0, 0, 0});
         return;
     }
     Vec2 ps = parentSize(*this);
     Vec2 pp = parentPivot(*this);
-    Vec2 aMin = (anchorMin - pp) * ps;
-    Vec2 aMax = (anchorMax - pp) * ps;
-    Vec2 ref = aMin + (aMax - aMin) * pivot;
+    Vec2 aMin = (anchorMin_ - pp) * ps;
+    Vec2 aMax = (anchorMax_ - pp) * ps;
+    Vec2 ref = aMin + (aMax - aMin) * pivot_;
     transform().setLayoutOffset({ref.x, ref.y, 0});
 }
 
@@ -126,17 +132,18 @@ Vec4 RectTransform::screenRect() const {
 }
 
 void RectTransform::setAnchored(const Vec2& anchor, const Vec2& sz, const Vec2& position) {
-    anchorMin = anchorMax = anchor;
-    pivot = anchor;
-    sizeDelta = sz;
+    setAnchorMin(anchor);
+    setAnchorMax(anchor);
+    setPivot(anchor);
+    setSizeDelta(sz);
     setAnchoredPosition(position);
 }
 
 void RectTransform::setStretch(float left, float bottom, float right, float top) {
-    anchorMin = {0, 0};
-    anchorMax = {1, 1};
-    pivot = {0.5f, 0.5f};
-    sizeDelta = {-(left + right), -(bottom + top)};
+    setAnchorMin({0, 0});
+    setAnchorMax({1, 1});
+    setPivot({0.5f, 0.5f});
+    setSizeDelta({-(left + right), -(bottom + top)});
     setAnchoredPosition({(left - right) * 0.5f, (bottom - top) * 0.5f});
 }
 
@@ -279,12 +286,12 @@ void Slider::lateUpdate() {
     float range = maxValue - minValue;
     float t = range != 0 ? (value_ - minValue) / range : 0;
     if (auto* f = fillRect.get()) {
-        f->anchorMin = {0, 0};
-        f->anchorMax = {t, 1};
+        f->setAnchorMin({0, 0});
+        f->setAnchorMax({t, 1});
     }
     if (auto* h = handleRect.get()) {
-        h->anchorMin = {t, 0};
-        h->anchorMax = {t, 1};
+        h->setAnchorMin({t, 0});
+        h->setAnchorMax({t, 1});
     }
 }
 
@@ -467,10 +474,25 @@ struct LayoutCache {
         Canvas* canvas;
         size_t begin, end; // its rectangles in `nodes`
     };
+    // What a pass reads besides the rectangles' own fields: the canvases it lays out, in order, and
+    // the size of each (and of every canvas inside a canvas).
+    struct CanvasSize {
+        Canvas* canvas;
+        Vec2 size;
+        bool operator==(const CanvasSize&) const = default;
+    };
     std::uint64_t version = 0;
     std::vector<Root> roots; // root objects with a canvas, in load order
     std::vector<Node> nodes;
-    std::vector<Vec2> sizes; // scratch: each node's size during a pass
+    std::vector<size_t> nested; // the nodes with a canvas of their own
+    std::vector<Vec2> sizes;    // each node's size in the last pass
+
+    // The last pass's inputs: while they stand, a pass would write what is already there.
+    std::uint64_t laidOutVersion = 0;
+    std::uint64_t laidOutChanges = 0;
+    std::vector<CanvasSize> laidOut;
+    std::vector<CanvasSize> scratch;
+    std::vector<Canvas*> shown; // scratch: the canvases of a pass
 
     void add(GameObject& g, int parent) {
         // Below an object without a rectangle (a 3D model shown in the UI) nothing has a layout.
@@ -478,6 +500,7 @@ struct LayoutCache {
         if (!r) return;
         const int self = static_cast<int>(nodes.size());
         nodes.push_back({r, &g.transform(), g.getComponent<Canvas>(), parent});
+        if (parent >= 0 && nodes.back().canvas) nested.push_back(nodes.size() - 1);
         for (Transform* ch : g.transform().children())
             add(ch->gameObject(), self);
     }
@@ -488,6 +511,7 @@ LayoutCache& layoutCache() {
     if (cache.version != Engine::hierarchyVersion()) {
         cache.roots.clear();
         cache.nodes.clear();
+        cache.nested.clear();
         for (auto* root : scene::rootObjects())
             if (auto* c = root->getComponent<Canvas>()) {
                 const size_t begin = cache.nodes.size();
@@ -499,12 +523,18 @@ LayoutCache& layoutCache() {
     return cache;
 }
 
-std::vector<Canvas*> canvases() {
-    std::vector<Canvas*> out;
+/// The root canvases shown, in drawing order, into `out`.
+void canvasesInto(std::vector<Canvas*>& out) {
+    out.clear();
     for (auto& root : layoutCache().roots)
         if (root.canvas->gameObject().activeSelf() && root.canvas->enabled()) out.push_back(root.canvas);
     std::stable_sort(out.begin(), out.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+}
+
+std::vector<Canvas*> canvases() {
+    std::vector<Canvas*> out;
+    canvasesInto(out);
     return out;
 }
 
@@ -570,34 +600,55 @@ GameObject* ui::raycast(const Vec2& screen) {
 void ui::layoutAll() {
     auto* e = Engine::currentOrNull();
     if (!e) return;
-    // Top down, so that each rectangle's size is worked out once and handed to its children (the same
-    // result as RectTransform::layout on each, without climbing to the canvas for every rectangle).
     LayoutCache& cache = layoutCache();
-    cache.sizes.resize(cache.nodes.size());
-    for (Canvas* c : canvases()) {
-        const auto& root = *std::find_if(cache.roots.begin(), cache.roots.end(),
-                                         [&](const LayoutCache::Root& r) { return r.canvas == c; });
-        for (size_t i = root.begin; i < root.end; ++i) {
-            const LayoutCache::Node& n = cache.nodes[i];
-            RectTransform* r = n.rect;
-            Vec2 size;
-            if (n.canvas) {
-                r->pivot = {0.5f, 0.5f};
-                n.transform->setLayoutOffset({0, 0, 0});
-                size = n.canvas->size();
-            } else {
-                // Only a canvas starts a list, so every other rectangle has its parent before it.
-                const Vec2 parentSize = cache.sizes[n.parent];
-                const Vec2 parentPivot = cache.nodes[n.parent].rect->pivot;
-                Vec2 aMin = (r->anchorMin - parentPivot) * parentSize;
-                Vec2 aMax = (r->anchorMax - parentPivot) * parentSize;
-                Vec2 ref = aMin + (aMax - aMin) * r->pivot;
-                n.transform->setLayoutOffset({ref.x, ref.y, 0});
-                size = (r->anchorMax - r->anchorMin) * parentSize + r->sizeDelta;
+    std::vector<Canvas*>& shown = cache.shown;
+    canvasesInto(shown);
+    auto& now = cache.scratch;
+    now.clear();
+    for (Canvas* c : shown)
+        now.push_back({c, c->size()});
+    for (size_t i : cache.nested)
+        now.push_back({cache.nodes[i].canvas, cache.nodes[i].canvas->size()});
+    // The layout runs before the steps and again before drawing; the second pass (and the first, on a
+    // frame that follows a quiet one) usually finds nothing changed. Only the layout writes the layout
+    // offsets, so while no rectangle, canvas or parent changed, they are what a pass would write.
+    const bool unchanged = cache.laidOutVersion == cache.version &&
+                           cache.laidOutChanges == RectTransform::changes() && now == cache.laidOut;
+    if (!unchanged) {
+        // Top down, so that each rectangle's size is worked out once and handed to its children (the
+        // same result as RectTransform::layout on each, without climbing to the canvas for every one).
+        cache.sizes.resize(cache.nodes.size());
+        for (Canvas* c : shown) {
+            const auto& root = *std::find_if(cache.roots.begin(), cache.roots.end(),
+                                             [&](const LayoutCache::Root& r) { return r.canvas == c; });
+            for (size_t i = root.begin; i < root.end; ++i) {
+                const LayoutCache::Node& n = cache.nodes[i];
+                RectTransform* r = n.rect;
+                Vec2 size;
+                if (n.canvas) {
+                    r->setPivot({0.5f, 0.5f});
+                    n.transform->setLayoutOffset({0, 0, 0});
+                    size = n.canvas->size();
+                } else {
+                    // Only a canvas starts a list, so every other rectangle has its parent before it.
+                    const Vec2 parentSize = cache.sizes[n.parent];
+                    const Vec2 parentPivot = cache.nodes[n.parent].rect->pivot();
+                    Vec2 aMin = (r->anchorMin() - parentPivot) * parentSize;
+                    Vec2 aMax = (r->anchorMax() - parentPivot) * parentSize;
+                    Vec2 ref = aMin + (aMax - aMin) * r->pivot();
+                    n.transform->setLayoutOffset({ref.x, ref.y, 0});
+                    size = (r->anchorMax() - r->anchorMin()) * parentSize + r->sizeDelta();
+                }
+                cache.sizes[i] = size;
             }
-            cache.sizes[i] = size;
         }
-        // The canvas's camera shows exactly the canvas: orthographic, centred on it, looking at it.
+        cache.laidOutVersion = cache.version;
+        cache.laidOutChanges = RectTransform::changes();
+        cache.laidOut.swap(now);
+    }
+    // The canvas's camera shows exactly the canvas: orthographic, centred on it, looking at it. (Cheap,
+    // and the canvas or its camera may have been moved by hand, so done on every pass.)
+    for (Canvas* c : shown) {
         if (Camera* cam = c->worldCamera.get()) {
             Transform& ct = c->transform();
             float worldScale = ct.lossyScale().y;

@@ -6,6 +6,7 @@
 // scale factor; its object's transform places it in the UI camera's world.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,17 +66,34 @@ public:
 
 protected:
     void awake() override;
+
+private:
+    struct Scale {
+        float width = -1, height = -1;
+        Vec2 reference{0, 0};
+        float match = 0, factor = 1;
+    };
+    mutable Scale scale_; // the last scale factor and what it was worked out from
 };
 
 /// A rectangle laid out in its parent rectangle. The transform's local position is the anchored
 /// position: the pivot's offset from the anchor reference point.
 class RectTransform : public Component {
 public:
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    /// Size beyond the anchor box (the size itself when both anchors coincide).
-    Vec2 sizeDelta{100, 100};
+    /// The anchor box's corners as fractions of the parent rectangle (0 to 1; default its middle).
+    const Vec2& anchorMin() const { return anchorMin_; }
+    const Vec2& anchorMax() const { return anchorMax_; }
+    void setAnchorMin(const Vec2& v) { change(anchorMin_, v); }
+    void setAnchorMax(const Vec2& v) { change(anchorMax_, v); }
+    /// The point the rectangle is placed and scaled by, as a fraction of its own size (default middle).
+    const Vec2& pivot() const { return pivot_; }
+    void setPivot(const Vec2& v) { change(pivot_, v); }
+    /// Size beyond the anchor box (the size itself when both anchors coincide), canvas units.
+    const Vec2& sizeDelta() const { return sizeDelta_; }
+    void setSizeDelta(const Vec2& v) { change(sizeDelta_, v); }
+    /// Changes whenever an anchor, pivot or size delta of any rectangle changes value, so the layout
+    /// can tell that a pass would give what the last one gave.
+    static std::uint64_t changes() { return changes_; }
 
     Vec2 anchoredPosition() const;
     void setAnchoredPosition(const Vec2& p);
@@ -98,6 +116,18 @@ public:
     void setStretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
 
     std::unique_ptr<Component> clone() const override { return std::make_unique<RectTransform>(*this); }
+
+private:
+    void change(Vec2& field, const Vec2& v) {
+        if (field == v) return;
+        field = v;
+        ++changes_;
+    }
+    Vec2 anchorMin_{0.5f, 0.5f};
+    Vec2 anchorMax_{0.5f, 0.5f};
+    Vec2 pivot_{0.5f, 0.5f};
+    Vec2 sizeDelta_{100, 100};
+    static inline std::uint64_t changes_ = 1;
 };
 
 /// One vertex of a UI graphic's mesh, in local units.

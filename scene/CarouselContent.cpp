@@ -42,7 +42,7 @@ tv::GameObject& uiObject(const std::string& name, tv::GameObject* parent, tv::Ve
     g.setLayer(tv::layers::byName("UI"));
     auto& rect = g.addComponent<tv::RectTransform>();
     rect.setAnchored(anchor, size, position);
-    rect.pivot = {0.5f, 0.5f};
+    rect.setPivot({0.5f, 0.5f});
     return g;
 }
 
@@ -209,8 +209,8 @@ void buildCarousels(SceneContext& ctx) {
     // room between PLAY and ENDLESS and clips the cards beyond it.
     auto& strip = uiObject("Carousel_Main Strip", introPanel, {0.5f, 0}, {0, kCarouselHeight}, {0, 230});
     auto* stripRect = strip.getComponent<tv::RectTransform>();
-    stripRect->anchorMin = {0, 0};
-    stripRect->anchorMax = {1, 0};
+    stripRect->setAnchorMin({0, 0});
+    stripRect->setAnchorMax({1, 0});
     auto& stripMask = strip.addComponent<tv::RectMask>();
     cube->myScrollObject = &makeCarousel("Carousel_Main", &strip, {0.5f, 0.5f}, {0, 0});
 

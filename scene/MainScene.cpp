@@ -59,26 +59,28 @@ GameObject& makePanel(const std::string& name, GameObject& screen, MyAnimate::My
     auto& r = panel.addComponent<tv::RectTransform>();
     switch (side) {
     case MyAnimate::MyDirection::Top:
-        r.anchorMin = {0, 1};
-        r.anchorMax = {1, 1};
-        r.pivot = {0.5f, 1};
-        r.sizeDelta = {0, extent};
+        r.setAnchorMin({0, 1});
+        r.setAnchorMax({1, 1});
+        r.setPivot({0.5f, 1});
+        r.setSizeDelta({0, extent});
         break;
     case MyAnimate::MyDirection::Bottom:
-        r.anchorMin = {0, 0};
-        r.anchorMax = {1, 0};
-        r.pivot = {0.5f, 0};
-        r.sizeDelta = {0, extent};
+        r.setAnchorMin({0, 0});
+        r.setAnchorMax({1, 0});
+        r.setPivot({0.5f, 0});
+        r.setSizeDelta({0, extent});
         break;
     case MyAnimate::MyDirection::Left:
-        r.anchorMin = r.anchorMax = {0, 0.5f};
-        r.pivot = {0, 0.5f};
-        r.sizeDelta = {extent, length};
+        r.setAnchorMin({0, 0.5f});
+        r.setAnchorMax({0, 0.5f});
+        r.setPivot({0, 0.5f});
+        r.setSizeDelta({extent, length});
         break;
     case MyAnimate::MyDirection::Right:
-        r.anchorMin = r.anchorMax = {1, 0.5f};
-        r.pivot = {1, 0.5f};
-        r.sizeDelta = {extent, length};
+        r.setAnchorMin({1, 0.5f});
+        r.setAnchorMax({1, 0.5f});
+        r.setPivot({1, 0.5f});
+        r.setSizeDelta({extent, length});
         break;
     }
     r.setAnchoredPosition({0, 0});
@@ -458,7 +460,7 @@ void placeDiamondsCount(SceneContext& ctx, tv::Text& diamonds) {
             diamonds.transform().setParent(child, false);
             auto* r = diamonds.gameObject().getComponent<tv::RectTransform>();
             r->setAnchored({0, 0.5f}, {120, 56}, {-8, 0});
-            r->pivot = {1, 0.5f};
+            r->setPivot({1, 0.5f});
         }
 }
 
@@ -466,7 +468,7 @@ void placeDiamondsCount(SceneContext& ctx, tv::Text& diamonds) {
 void addFrameRate(SceneContext& ctx) {
     tv::Text& fps = ui::text("myTextFPS", ctx.canvas, {0, 0}, {360, 24}, {8, 6}, 16, false, ctx,
                              tv::TextAnchor::LowerLeft);
-    fps.gameObject().getComponent<tv::RectTransform>()->pivot = {0, 0};
+    fps.gameObject().getComponent<tv::RectTransform>()->setPivot({0, 0});
     fps.color = {1, 1, 1, 0.6f};
     fps.gameObject().addComponent<MyFPS>().myTextFPS = &fps;
     fps.transform().setSiblingIndex(0);

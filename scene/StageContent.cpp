@@ -40,7 +40,7 @@ tv::GameObject& uiObject(const std::string& name, tv::GameObject* parent, tv::Ve
     g.setLayer(tv::layers::byName("UI"));
     auto& rect = g.addComponent<tv::RectTransform>();
     rect.setAnchored(anchor, size, position);
-    rect.pivot = pivot;
+    rect.setPivot(pivot);
     return g;
 }
 
@@ -100,9 +100,9 @@ void makeHud(MyCube& cube, SceneContext& ctx) {
     // As wide as the screen, so that the readouts keep to its edges.
     auto& hud = uiObject("Stage Readouts", bottom, {0.5f, 0}, {768, 250}, {0, 0}, {0.5f, 0});
     auto* hudRect = hud.getComponent<tv::RectTransform>();
-    hudRect->anchorMin = {0, 0};
-    hudRect->anchorMax = {1, 0};
-    hudRect->sizeDelta = {0, 250};
+    hudRect->setAnchorMin({0, 0});
+    hudRect->setAnchorMax({1, 0});
+    hudRect->setSizeDelta({0, 250});
     gauge::build(cube, hud, 62, ctx);
 
     cube.myText_RPM = &uiText("Text RPM", &hud, {0.5f, 0}, {700, 36}, {0, 40}, 20, ctx);

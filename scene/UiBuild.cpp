@@ -16,7 +16,7 @@ tv::GameObject& rect(const std::string& name, tv::GameObject* parent, tv::Vec2 a
     g.setLayer(tv::layers::byName("UI"));
     auto& r = g.addComponent<tv::RectTransform>();
     r.setAnchored(anchor, size, position);
-    r.pivot = pivot.value_or(anchor);
+    r.setPivot(pivot.value_or(anchor));
     return g;
 }
 

@@ -25,14 +25,14 @@ UiPlace UiPlace::at(tv::Vec2 anchor, tv::Vec2 size, tv::Vec2 position, std::opti
 }
 
 UiPlace UiPlace::of(const tv::RectTransform& rect) {
-    return {rect.anchorMin, rect.anchorMax, rect.pivot, rect.sizeDelta, rect.anchoredPosition()};
+    return {rect.anchorMin(), rect.anchorMax(), rect.pivot(), rect.sizeDelta(), rect.anchoredPosition()};
 }
 
 void UiPlace::applyTo(tv::RectTransform& rect) const {
-    rect.anchorMin = anchorMin;
-    rect.anchorMax = anchorMax;
-    rect.pivot = pivot;
-    rect.sizeDelta = sizeDelta;
+    rect.setAnchorMin(anchorMin);
+    rect.setAnchorMax(anchorMax);
+    rect.setPivot(pivot);
+    rect.setSizeDelta(sizeDelta);
     if (auto* animate = rect.gameObject().getComponent<MyAnimate>())
         animate->MyRehome({position, animate->myPosition.z});
     else
@@ -105,7 +105,8 @@ void UiLayout::MyMaskInLandscape(tv::RectMask& mask) {
 }
 
 void UiLayout::MyFollowSpinner(tv::GameObject& object) {
-    if (auto* rect = object.getComponent<tv::RectTransform>()) followers_.push_back({rect, rect->sizeDelta});
+    if (auto* rect = object.getComponent<tv::RectTransform>())
+        followers_.push_back({rect, rect->sizeDelta()});
     width_ = -1;
 }
 
@@ -178,7 +179,7 @@ void UiLayout::fitStage() {
     const float stageShare = (band.top - band.bottom) / std::max(atReference.top - atReference.bottom, 1.0f);
     for (Follower& f : followers_) {
         if (!f.rect) continue;
-        f.rect->sizeDelta = f.size * std::min({mySpinnerScale, stageShare, 1.0f});
+        f.rect->setSizeDelta(f.size * std::min({mySpinnerScale, stageShare, 1.0f}));
         f.rect->setAnchoredPosition({0, dy});
     }
 }

@@ -130,12 +130,12 @@ void MyLeaderboardOverlay::MyFitToCanvas() {
     const float scale = std::clamp((myFittedCanvas_.y - 2 * kPanelMargin) / kPanelHeight, 0.1f, 1.0f);
     panel->transform().setLocalScale({scale, scale, 1});
     const float width = std::min(kPanelWidth, (myFittedCanvas_.x - 2 * kPanelMargin) / scale);
-    panel->sizeDelta.x = width;
+    panel->setSizeDelta({width, panel->sizeDelta().y});
     // The title and the list keep their margins inside the panel.
     for (const auto* text : {myText_Title.get(), myText_Scores.get()})
         if (text)
             if (auto* rect = text->gameObject().getComponent<tv::RectTransform>())
-                rect->sizeDelta.x = width - (text == myText_Title.get() ? 40 : 60);
+                rect->setSizeDelta({width - (text == myText_Title.get() ? 40 : 60), rect->sizeDelta().y});
 }
 
 void MyLeaderboardOverlay::MyOpen(const std::string& board) {

@@ -311,7 +311,7 @@ GLuint GlRenderer::imageQuads(Image& img, RectTransform& rt, const Color& col, U
     if (sliced)
         addSlicedQuads(mesh, mn, sz, uv0, uv1, bd, W, H, col);
     else
-        addImageQuad(mesh, mn, sz, uv0, uv1, r, img.preserveAspect, rt.pivot, col);
+        addImageQuad(mesh, mn, sz, uv0, uv1, r, img.preserveAspect, rt.pivot(), col);
     return texture;
 }
 

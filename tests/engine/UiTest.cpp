@@ -1,4 +1,7 @@
 // The UI model: canvas scaling and layout, the hit test, pointer routing to buttons, scroll view inertia.
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
@@ -93,7 +96,7 @@ TEST_F(UiFixture, AButtonTakesATapOnlyWhileItsCentreIsOnTheScreen) {
     };
     for (const Case& c : cases) {
         auto& g = box("End", {0.5f, 1}, {100, 60}, {0, c.y});
-        g.getComponent<RectTransform>()->pivot = {0.5f, 0.5f};
+        g.getComponent<RectTransform>()->setPivot({0.5f, 0.5f});
         auto& b = g.addComponent<Button>();
         int clicks = 0;
         b.onClick.add([&] { ++clicks; });
@@ -105,6 +108,74 @@ TEST_F(UiFixture, AButtonTakesATapOnlyWhileItsCentreIsOnTheScreen) {
         touch(TouchPhase::Ended, lowerEdge);
         EXPECT_EQ(clicks, c.clicks ? 1 : 0) << "centre " << c.y << " units above the top edge";
         GameObject::destroy(&g);
+        frame();
+    }
+}
+
+namespace {
+/// Makes one change during the frame's steps, after the frame's first layout pass.
+struct ChangeInAStep : Component {
+    std::function<void()> change;
+    void update() override {
+        if (change) std::exchange(change, nullptr)();
+    }
+};
+} // namespace
+
+TEST_F(UiFixture, AChangeMadeDuringTheStepsShowsInTheSameFramesLayoutAndHitTest) {
+    // The layout runs before the steps and again before drawing, and skips a pass that would change
+    // nothing: each change below, made by a step, must be in place when the frame ends.
+    struct Case {
+        const char* what;
+        std::function<void(RectTransform& button, RectTransform& panel, GameObject& other)> change;
+    } cases[] = {
+        {"the button's anchors",
+         [](RectTransform& b, RectTransform&, GameObject&) {
+             b.setAnchorMin({0, 0});
+             b.setAnchorMax({0, 0});
+         }},
+        {"the button's pivot",
+         [](RectTransform& b, RectTransform&, GameObject&) {
+             b.setPivot({0, 0});
+         }},
+        {"the panel's size",
+         [](RectTransform&, RectTransform& p, GameObject&) {
+             p.setSizeDelta({300, 120});
+         }},
+        {"the button stretched over the panel",
+         [](RectTransform& b, RectTransform&, GameObject&) { b.setStretch(10, 10, 10, 10); }},
+        {"the screen's size",
+         [this](RectTransform&, RectTransform&, GameObject&) { engine.setScreenSize(512, 300); }},
+        {"the button's parent",
+         [](RectTransform& b, RectTransform&, GameObject& other) {
+             b.transform().setParent(&other.transform(), false);
+         }},
+    };
+    for (const Case& c : cases) {
+        engine.setScreenSize(384, 512);
+        auto& panel = box("Panel", {0.3f, 0.6f}, {200, 200}, {0, 0});
+        auto& button = box("Button", {1, 1}, {40, 40}, {-30, -30}, &panel);
+        auto& other = box("Other", {0, 0}, {100, 100}, {60, 60});
+        auto* b = button.getComponent<RectTransform>();
+        auto* p = panel.getComponent<RectTransform>();
+        auto& step = GameObject::create("Step").addComponent<ChangeInAStep>();
+        frame();
+        frame(); // and a quiet frame, whose passes find nothing to do
+        const Vec4 before = b->screenRect();
+        step.change = [&] { c.change(*b, *p, other); };
+        frame();
+        const Vec4 after = b->screenRect();
+        // What laying out every rectangle afresh, parents first, gives.
+        for (GameObject* g : {canvas, &panel, &other, &button})
+            g->getComponent<RectTransform>()->layout();
+        const Vec4 expected = b->screenRect();
+        EXPECT_NE(before, expected) << c.what << ": the case changes nothing";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(after[i], expected[i]) << c.what << ", coordinate " << i;
+        const Vec2 centre{expected.x + expected.z / 2, expected.y + expected.w / 2};
+        EXPECT_EQ(ui::raycast(centre), &button) << c.what;
+        for (GameObject* g : {&panel, &other, &step.gameObject()})
+            GameObject::destroy(g);
         frame();
     }
 }

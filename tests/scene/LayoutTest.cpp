@@ -344,7 +344,7 @@ TEST(LayoutTable, TheReferenceKeepsItsViewAndItsPlaces) {
     const Vec4 carousel = find("Carousel_Main")->getComponent<RectTransform>()->screenRect();
     EXPECT_EQ(carousel, Vec4(284, 115, 200, 230));
     // The help screen's swipe hint keeps its size about the spinner.
-    EXPECT_EQ(find("Directions Hint")->getComponent<RectTransform>()->sizeDelta, Vec2(560, 560));
+    EXPECT_EQ(find("Directions Hint")->getComponent<RectTransform>()->sizeDelta(), Vec2(560, 560));
     // The carousel's strip clips nothing on portrait screens, where the cards run to the edges.
     EXPECT_FALSE(find("Carousel_Main Strip")->getComponent<RectMask>()->enabled());
 }
