@@ -91,6 +91,7 @@ void BM_FrameCarouselAtRest(benchmark::State& state) {
     Game game(n);
     checkReady(state, game, n);
     PhaseTotals phases;
+    game.engine.setProfiling(true);
     for (auto _ : state) {
         game.engine.frame(kDt, game.input);
         phases.add(game.engine);
@@ -108,6 +109,7 @@ void BM_FrameCarouselGliding(benchmark::State& state) {
     MyHorizontalScrollSnap* snap = game.cube ? game.cube->myScrollSnapScript.get() : nullptr;
     int target = 8;
     PhaseTotals phases;
+    game.engine.setProfiling(true);
     for (auto _ : state) {
         if (snap && !snap->myShouldScrollToTarget) {
             snap->MyScrollTo(target);

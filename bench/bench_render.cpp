@@ -152,6 +152,7 @@ void renderMainScene(benchmark::State& state, float speed) {
     // The bare pass before and after the frames, so that a drift in the machine's speed shows.
     const double bareBefore = barePassMs(w, h);
     double renderPhase = 0, cpu = 0, mainCpu = 0;
+    session.engine().setProfiling(true);
     for (auto _ : state) {
         if (spinning) cube->myRotationSpeed = cube->myMaxSpeed * 0.1f * speed;
         const double c0 = processCpu(), t0 = threadCpu();

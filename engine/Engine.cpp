@@ -406,12 +406,32 @@ const std::vector<Component*>& Engine::runList() {
     return list;
 }
 
+const Engine::StepLists& Engine::stepLists() {
+    const std::vector<Component*>& all = runList();
+    if (stepListsVersion_ == runListVersion_ && stepListsChanges_ == Component::stepChanges_)
+        return stepLists_;
+    auto& l = stepLists_;
+    l.unstarted.clear();
+    l.update.clear();
+    l.lateUpdate.clear();
+    for (Component* c : all) {
+        if (!c->started_) l.unstarted.push_back(c);
+        if (!c->noUpdate_) l.update.push_back(c);
+        if (!c->noLateUpdate_) l.lateUpdate.push_back(c);
+    }
+    stepListsVersion_ = runListVersion_;
+    stepListsChanges_ = Component::stepChanges_;
+    return l;
+}
+
 void Engine::frame(float dt, const InputState& input) {
     if (quitting_) return;
     Engine* prev = gCurrent;
     gCurrent = this;
-    auto mark = Clock::now();
+    const bool profiling = profiling_;
+    auto mark = profiling ? Clock::now() : Clock::time_point{};
     auto lap = [&](Phase p) {
+        if (!profiling) return;
         auto now = Clock::now();
         profile_[static_cast<size_t>(p)] = std::chrono::duration<double>(now - mark).count();
         mark = now;
@@ -438,15 +458,21 @@ void Engine::frame(float dt, const InputState& input) {
     lap(Phase::Input);
 
     phase_ = Phase::Update;
-    std::vector<Component*> list = runList(); // a copy: the steps may change what runs
-    for (Component* c : list) {
+    {
+        // Both lists as the phase begins (a start may add components: they run from the next frame).
+        const StepLists& steps = stepLists();
+        starting_ = steps.unstarted;
+        updating_ = steps.update;
+    }
+    for (Component* c : starting_) {
         if (!c->started_ && c->isActiveAndEnabled()) {
             c->started_ = true;
+            ++Component::stepChanges_;
             c->start();
         }
     }
-    for (Component* c : list) {
-        if (c->started_ && c->isActiveAndEnabled() && !c->destroyPending_) c->update();
+    for (Component* c : updating_) {
+        if (c->started_ && !c->noUpdate_ && c->isActiveAndEnabled() && !c->destroyPending_) c->update();
     }
     lap(Phase::Update);
 
@@ -459,9 +485,10 @@ void Engine::frame(float dt, const InputState& input) {
     lap(Phase::Routines);
 
     phase_ = Phase::LateUpdate;
-    list = runList();
-    for (Component* c : list)
-        if (c->started_ && c->isActiveAndEnabled() && !c->destroyPending_) c->lateUpdate();
+    lateUpdating_ = stepLists().lateUpdate;
+    for (Component* c : lateUpdating_)
+        if (c->started_ && !c->noLateUpdate_ && c->isActiveAndEnabled() && !c->destroyPending_)
+            c->lateUpdate();
     lap(Phase::LateUpdate);
 
     phase_ = Phase::Render;

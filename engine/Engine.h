@@ -127,8 +127,11 @@ public:
     bool frameForTheScreen() const { return requestedScene_.empty() && !keepLastFrame_; }
     void keepShowingLastFrame() { keepLastFrame_ = true; }
 
-    /// Seconds each phase took in the last frame.
+    /// Seconds each phase took in the last frame; zeros unless profiling is on.
     const std::array<double, static_cast<size_t>(Phase::Count)>& profile() const { return profile_; }
+    /// Times each phase of every frame from now on (off by default: reading the clock nine times a
+    /// frame is a noticeable part of a frame without a renderer).
+    void setProfiling(bool on) { profiling_ = on; }
 
     // --- state read by the platform's operations -------------------------------------------------
     const InputState& input() const { return input_; }
@@ -196,6 +199,12 @@ private:
     /// The enabled, woken components on active objects, by execution order then load order; kept until
     /// the structure changes.
     const std::vector<Component*>& runList();
+    /// From the run list, in its order: what may still need its start, what has a per-frame step and
+    /// what has a late one (components whose step is the empty default are left out once known).
+    struct StepLists {
+        std::vector<Component*> unstarted, update, lateUpdate;
+    };
+    const StepLists& stepLists();
     static inline std::uint64_t structureVersion_ = 1;
     static inline std::uint64_t hierarchyVersion_ = 1;
     std::uint64_t runListVersion_ = 0;
@@ -217,6 +226,11 @@ private:
     Phase phase_ = Phase::Events;
     bool quitting_ = false;
     std::array<double, static_cast<size_t>(Phase::Count)> profile_{};
+    bool profiling_ = false;
+    StepLists stepLists_;
+    std::uint64_t stepListsVersion_ = 0, stepListsChanges_ = 0;
+    // What this frame's phases call, copied as each phase begins: the steps may change what runs.
+    std::vector<Component*> starting_, updating_, lateUpdating_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> pendingObjects_;

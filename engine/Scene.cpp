@@ -299,10 +299,6 @@ void Component::setEnabled(bool e) {
         if (auto* eng = Engine::currentOrNull()) eng->componentEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return owner_ && enabled_ && owner_->activeInHierarchy();
-}
-
 RoutineHandle Component::startRoutine(Task task) {
     return Engine::current().routines().start(std::move(task), this);
 }

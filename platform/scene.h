@@ -246,8 +246,10 @@ protected:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // The defaults mark the component as having no such step, so the engine stops calling it; an
+    // override never calls them.
+    virtual void update() { noStep(noUpdate_); }
+    virtual void lateUpdate() { noStep(noLateUpdate_); }
     /// `paused` true when the app goes to the background, false when it comes back.
     virtual void onApplicationPause(bool paused) { (void)paused; }
     virtual void onApplicationQuit() {}
@@ -263,6 +265,15 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;
     bool destroyPending_ = false;
+    bool noUpdate_ = false;
+    bool noLateUpdate_ = false;
+    /// Changes when a component starts or turns out to have no step: the engine's lists of what to
+    /// call each frame are made again.
+    static inline std::uint64_t stepChanges_ = 0;
+    static void noStep(bool& flag) {
+        flag = true;
+        ++stepChanges_;
+    }
     mutable int typeIndex_ = -1;
     std::uint64_t loadOrder_ = 0;
     std::map<std::string, Operation> operations_;
@@ -403,6 +414,10 @@ private:
     std::uint64_t loadOrder_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Component::isActiveAndEnabled() const {
+    return owner_ && enabled_ && owner_->activeInHierarchy();
+}
 
 /// An axis-aligned box: centre and extents (half the size on each axis).
 struct Bounds {

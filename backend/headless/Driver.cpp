@@ -133,8 +133,10 @@ std::optional<int> Driver::step() {
 
 void Driver::frame(const InputState& input) {
     Engine& e = session_->engine();
+    e.setProfiling(options_.printProfile); // a restart brings a new engine
     e.frame(options_.dt, hooks_.deliverInput ? hooks_.deliverInput(input) : input);
     ++framesRun_;
+    if (!options_.printProfile) return;
     auto& p = e.profile();
     for (size_t i = 0; i < p.size(); ++i)
         profileTotal_[i] += p[i];
