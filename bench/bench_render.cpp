@@ -170,6 +170,7 @@ void renderMainScene(benchmark::State& state, float speed) {
     state.counters["bare_pass_ms"] = benchmark::Counter(bare);
     if (bare > 0) state.counters["passes"] = benchmark::Counter(cpu * 1000 / n / bare);
     state.counters["hdr_frames"] = gl.stats().hdrFrames;
+    state.counters["backdrops_kept"] = gl.stats().backdropsKept;
     state.counters["draws"] = gl.stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(gl.stats().triangles);
     session.stop();

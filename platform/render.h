@@ -192,6 +192,10 @@ public:
     std::shared_ptr<Material> material;
     bool castShadows = true;
     bool receiveShadows = true;
+    /// Behind everything its cameras see and mostly the same from frame to frame (a sky, a backdrop):
+    /// a renderer that pays for every pixel may keep its picture and copy it in while nothing it
+    /// depends on changes. Nothing may lie behind it.
+    bool backdrop = false;
     std::unique_ptr<Component> clone() const override { return std::make_unique<MeshRenderer>(*this); }
 };
 

@@ -184,6 +184,7 @@ tv::GameObject& makeBackground(const SceneContext& ctx) {
     auto& renderer = bg.addComponent<tv::MeshRenderer>();
     renderer.castShadows = false;
     renderer.receiveShadows = true;
+    renderer.backdrop = true;
 
     auto day = materials::backgroundDay();
     auto night = materials::backgroundNight();

@@ -125,8 +125,9 @@ public:
     struct Stats {
         int drawCalls = 0;
         long long triangles = 0;
-        int programs = 0;  ///< mesh program variants compiled so far
-        int hdrFrames = 0; ///< HDR frames (with bloom and tone mapping passes) drawn in the last frame
+        int programs = 0;      ///< mesh program variants compiled so far
+        int hdrFrames = 0;     ///< HDR frames (with bloom and tone mapping passes) drawn in the last frame
+        int backdropsKept = 0; ///< backdrops copied in from the last frame's picture, in the last frame
     };
     const Stats& stats() const { return stats_; }
     /// Waits until the GPU has finished every command given so far (for timing).
@@ -174,7 +175,12 @@ private:
     /// Binds the camera's draw target and clears what the camera's clear mode (and an HDR frame) asks.
     void clearCameraTarget(const Camera& cam, const Target& draw, bool hdr);
     /// The meshes, particles and trails the camera sees, then the canvases it draws.
-    void drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows);
+    void drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows, const Target& draw);
+    /// Puts the backdrop's picture (colour and depth) into `draw` from the kept copy, drawing the copy
+    /// first when it is out of date; false where it is drawn with the rest (it changes every frame, or
+    /// no copy can be kept here).
+    bool copyBackdrop(const Camera& cam, const MeshItem& item, const View& v, const ShadowPass& shadows,
+                      const Target& draw);
     bool renderShadowMap(const View& view, const LightInfo& light, Mat4& lightViewProj, float& normalOffset);
     /// Draws meshes lit for the view; those outside the view (or outside `clip`, screen pixels) are skipped.
     void drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,
@@ -280,6 +286,11 @@ private:
     int shadowSize_ = 512;
     /// What the shadow map holds, so an unchanged scene doesn't draw it again.
     std::uint64_t shadowSignature_ = 0;
+    // The backdrop's kept picture (software renderers), what it was drawn from, and whether that
+    // changed in the last frame.
+    Target backdrop_;
+    std::uint64_t backdropSignature_ = 0;
+    bool backdropValid_ = false, backdropChangedLastFrame_ = false;
     bool shadowValid_ = false;
 
     std::map<const Mesh*, GpuMesh> meshes_;

@@ -64,6 +64,7 @@ GlRenderer::~GlRenderer() {
     bloomA_.release();
     bloomB_.release();
     shadow_.release();
+    backdrop_.release();
     GLuint texs[] = {whiteTex_, dummyShadowTex_, softDotTex_};
     glDeleteTextures(static_cast<GLsizei>(std::size(texs)), texs);
     GLuint vaos[] = {emptyVao_, uiVao_};
@@ -309,6 +310,7 @@ void GlRenderer::render(Engine& engine) {
     stats_.drawCalls = 0;
     stats_.triangles = 0;
     stats_.hdrFrames = 0;
+    stats_.backdropsKept = 0;
 
     glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
     glViewport(0, 0, width_, height_);
@@ -435,7 +437,7 @@ void GlRenderer::renderCamera(Camera& cam) {
     const View v = cameraView(cam, *dest);
     const ShadowPass shadows = castShadows(v);
     clearCameraTarget(cam, *draw, hdr != nullptr);
-    drawCameraScene(cam, v, shadows);
+    drawCameraScene(cam, v, shadows, *draw);
 
     toneMapMeshes_ = false;
     if (hdr) {
@@ -529,10 +531,14 @@ void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool h
     if (clear) glClear(clear);
 }
 
-void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows) {
+void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows, const Target& draw) {
     std::vector<const MeshItem*> visible;
     for (const MeshItem& m : meshItems_)
         if (m.layerBit & cam.cullingMask) visible.push_back(&m);
+    // The first backdrop may come from its kept picture; otherwise it is drawn in its place.
+    auto backdrop =
+        std::find_if(visible.begin(), visible.end(), [](const MeshItem* m) { return m->renderer->backdrop; });
+    if (backdrop != visible.end() && copyBackdrop(cam, **backdrop, v, shadows, draw)) visible.erase(backdrop);
     drawMeshes(v, visible, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
 
     // Particles and trails over the opaque scene, depth tested, not written.
@@ -548,6 +554,92 @@ void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& s
         glClear(GL_DEPTH_BUFFER_BIT);
         drawCanvas(*cv, v, true);
     }
+}
+
+bool GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const View& v,
+                              const ShadowPass& shadows, const Target& draw) {
+    // A software renderer spends a full-screen pass's worth of shading on a backdrop (a texture, a
+    // shadow test) that looks the same frame after frame; a copy of its pixels costs a memory copy. Where
+    // a GPU does the work, or the target is multisampled, it is drawn with the rest.
+    if (!software_ || draw.samples > 1 || cam.clear != CameraClear::Color) return false;
+    // Everything the backdrop's pixels depend on.
+    std::uint64_t sig = 1469598103934665603ull;
+    auto mix = [&](const void* data, size_t n) {
+        auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i)
+            sig = (sig ^ b[i]) * 1099511628211ull;
+    };
+    auto mixValue = [&](const auto& x) { mix(&x, sizeof(x)); };
+    const Material& mat = materialOf(item);
+    const Texture2D* tex = mat.texture.get();
+    const std::uint64_t facts[] = {item.mesh->version(), tex ? tex->version() : 0, shadowSignature_};
+    mixValue(facts);
+    mixValue(item.mesh);
+    mixValue(tex);
+    mixValue(&mat);
+    mixValue(mat.shading);
+    mixValue(mat.color());
+    mixValue(mat.getColor("_EmissionColor"));
+    mixValue(item.world);
+    mixValue(item.renderer->receiveShadows);
+    mixValue(v.viewProj);
+    mixValue(v.position);
+    mixValue(v.forward);
+    mixValue(v.ortho);
+    mixValue(shadows.light);
+    mixValue(shadows.lightVP);
+    mixValue(shadows.normalOffset);
+    mixValue(shadows.soft);
+    mixValue(shadowSize_);
+    mixValue(toneMapMeshes_);
+    mixValue(cam.background);
+    mixValue(draw.fbo);
+    mixValue(draw.width);
+    mixValue(draw.height);
+    mixValue(draw.format);
+    for (const LightInfo& li : lights_) {
+        if (!(li.mask & item.layerBit)) continue;
+        const Light& l = *li.light;
+        mixValue(l.type);
+        mixValue(l.color);
+        mixValue(l.intensity);
+        mixValue(l.range);
+        mixValue(li.position);
+        mixValue(li.direction);
+    }
+    if (!backdropValid_ || sig != backdropSignature_) {
+        const bool changed = sig != backdropSignature_;
+        const bool changing = changed && backdropChangedLastFrame_;
+        backdropSignature_ = sig;
+        backdropChangedLastFrame_ = changed;
+        backdropValid_ = false;
+        // Changing from frame to frame (its shadow follows a turning spinner): drawn with the rest, as
+        // keeping a copy would only add the copy's cost.
+        if (changing) return false;
+        if (!backdrop_.ensure(draw.width, draw.height, draw.format, true)) return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
+        glViewport(0, 0, backdrop_.width, backdrop_.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        const Color b = cam.background;
+        glClearColor(b.r, b.g, b.b, b.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawMeshes(v, {&item}, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
+        backdropValid_ = true;
+    } else {
+        backdropChangedLastFrame_ = false;
+        ++stats_.backdropsKept;
+    }
+    // A blit copies the pixels as they are (a memory copy in a software renderer). Colour only: nothing
+    // lies behind a backdrop, so the depth it would leave hides nothing.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw.fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, draw.width, draw.height, 0, 0, draw.width, draw.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, draw.fbo);
+    glViewport(0, 0, draw.width, draw.height);
+    return true;
 }
 
 bool GlRenderer::mayGlow(const Camera& cam) const {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -318,6 +319,86 @@ TEST_F(GlFixture, DirectionalShadowsFollowTheSwitchAndTheRenderersFlags) {
     float faint = sample();
     EXPECT_GT(faint, full + 0.2f);
     EXPECT_LT(faint, unlit - 0.03f);
+}
+
+TEST_F(GlFixture, AKeptBackdropShowsWhatDrawingItWouldAndFollowsEveryChange) {
+    if (!gl().softwareRenderer()) GTEST_SKIP() << "only a software renderer keeps a backdrop's picture";
+    basicScene();
+    // A textured, unlit backdrop behind a cube that casts its shadow on it.
+    auto& wall = GameObject::create("Backdrop");
+    wall.transform().setPosition({0, 0, -2});
+    wall.addComponent<MeshFilter>().mesh = quadMesh(12, 12);
+    auto& wallRenderer = wall.addComponent<MeshRenderer>();
+    auto day = std::make_shared<Material>("day", Shading::Unlit);
+    day->texture = std::make_shared<Texture2D>(2, 2);
+    for (int i = 0; i < 4; ++i)
+        day->texture->setPixel(i % 2, i / 2, {0.9f, 0.8f - 0.2f * i, 0.3f, 1});
+    auto night = std::make_shared<Material>("night", Shading::Unlit);
+    night->setColor({0.05f, 0.05f, 0.1f, 1});
+    wallRenderer.material = day;
+    auto& caster = cube({1, 0.3f, 0.3f, 1}, Shading::Flat, {0, 0, 0}, 1.0f);
+    light->transform().lookAt(Vec3{1, -1, -2});
+    light->shadows = ShadowMode::Hard;
+
+    // Each change is made while the backdrop's picture is kept; the frame after it must be what drawing
+    // the backdrop with the rest gives.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"the caster moved",
+         [&] {
+             caster.transform().setPosition({0.6f, 0.4f, 0});
+         }},
+        {"the material's colour",
+         [&] {
+             day->setColor({0.7f, 1, 0.8f, 1});
+         }},
+        {"the texture's pixels",
+         [&] {
+             day->texture->setPixel(0, 0, {0.2f, 0.9f, 0.9f, 1});
+             day->texture->touch();
+         }},
+        {"another material", [&] { wallRenderer.material = night; }},
+        {"the light dimmed", [&] { light->intensity = 0.4f; }},
+        {"the light turned",
+         [&] {
+             light->transform().lookAt(Vec3{-1, -0.5f, -2});
+         }},
+        {"shadows off", [&] { light->shadows = ShadowMode::None; }},
+        {"the backdrop moved",
+         [&] {
+             wall.transform().setPosition({1, 0.5f, -2});
+         }},
+        {"the camera moved",
+         [&] {
+             camera->transform().setPosition({0.3f, -0.2f, 5});
+         }},
+        {"the camera's background",
+         [&] {
+             camera->background = {0.5f, 0.1f, 0.1f, 1};
+         }},
+    };
+    for (const Case& c : cases) {
+        wallRenderer.backdrop = true;
+        for (int i = 0; i < 3; ++i)
+            frame();
+        ASSERT_EQ(gl().stats().backdropsKept, 1) << c.what << ": a scene at rest keeps its backdrop";
+        c.change();
+        const std::vector<std::uint8_t> kept = frame()->data();
+        wallRenderer.backdrop = false;
+        const std::vector<std::uint8_t> drawn = frame()->data();
+        EXPECT_TRUE(kept == drawn) << c.what << ": the frame after the change differs from drawing it";
+    }
+    // Changing every frame (a turning caster), it is drawn with the rest.
+    wallRenderer.backdrop = true;
+    light->shadows = ShadowMode::Hard;
+    for (int i = 1; i <= 4; ++i) {
+        caster.transform().setPosition({0.1f * i, 0, 0});
+        frame();
+    }
+    EXPECT_EQ(gl().stats().backdropsKept, 0);
 }
 
 TEST_F(GlFixture, HdrCameraBloomsBrightLightAndLdrDoesNot) {
