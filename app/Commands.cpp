@@ -2,15 +2,19 @@
 // through the backend that suits it.
 #include "app/Commands.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameReplay.h"
 #include "backend/gl/Renderer.h"
 #include "backend/headless/Driver.h"
 #include "backend/sdl/WindowApp.h"
@@ -114,6 +118,62 @@ int runPlay(const PlayOptions& p) {
     setup.seed = p.seed;
     setup.startScenes = sceneStarter(editionOf(p.edition));
     return tv::sdl::runWindowApp(w, std::move(setup));
+}
+
+int runReplay(const ReplayCommand& command) {
+    std::ifstream in(command.file, std::ios::binary);
+    if (!in) {
+        std::cerr << "replay: can't read " << command.file << '\n';
+        return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    tv::Log::setConsoleLevel(tv::LogLevel::Warning);
+    tv::headless::ReplayOptions options;
+    if (command.trace)
+        options.onFrame = [](std::size_t frame, float, float speed) {
+            std::printf("%zu %08x\n", frame, std::bit_cast<std::uint32_t>(speed));
+            return true;
+        };
+    tv::RecordError kind = tv::RecordError::None;
+    std::string message;
+    tv::headless::ReplayResult result;
+    auto record = tv::readRecord(text.str(), {}, &kind, &message);
+    if (!record) {
+        std::cerr << "replay: "
+                  << (kind == tv::RecordError::TooLong ? "record too long: " : "malformed record: ")
+                  << message << '\n';
+        return 2;
+    }
+    result.claimed = record->score;
+    if (command.render) {
+        tv::sdl::WindowOptions w;
+        w.title = "Torvane replay";
+        w.width = record->width;
+        w.height = record->height;
+        int status = tv::sdl::runWindowViewer(w, [&](tv::RenderDevice* renderer, const tv::sdl::Pacer& pace) {
+            options.renderer = renderer;
+            auto traceFrame = options.onFrame;
+            options.onFrame = [&, traceFrame](std::size_t frame, float dt, float speed) {
+                if (traceFrame) traceFrame(frame, dt, speed);
+                return pace(dt);
+            };
+            result = tv::headless::replayRound(*record, gameReplayHooks(), options);
+        });
+        if (status != 0) return status;
+    } else {
+        result = tv::headless::replayRound(*record, gameReplayHooks(), options);
+    }
+    nlohmann::json out = {{"score", result.score},
+                          {"diamonds", result.diamonds},
+                          {"frames", result.frames},
+                          {"claimed", result.claimed}};
+    std::cout << out.dump() << std::endl;
+    if (!result.accepted) {
+        std::cerr << "replay: not accepted: " << result.reason << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace torvane

@@ -1,5 +1,6 @@
 // The executable's commands, run once app/main.cpp has read the command line: play in a window, run a
-// script without one (`sim`), and read or write the settings store (`prefs`).
+// script without one (`sim`), replay a round record (`replay`), and read or write the settings store
+// (`prefs`).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,13 @@ struct SimOptions {
     std::uint64_t seed = 1;
 };
 
+/// `torvane replay FILE`: plays the round record in FILE again (in a window with `render`).
+struct ReplayCommand {
+    std::string file;
+    bool render = false;
+    bool trace = false; ///< print every frame's spinner speed before the result
+};
+
 /// "WxH" with both whole and positive; false otherwise.
 bool parseSize(const std::string& s, int& w, int& h);
 
@@ -45,5 +53,8 @@ bool parseSize(const std::string& s, int& w, int& h);
 int runPlay(const PlayOptions& options);
 int runSim(const SimOptions& options);
 int runPrefs(const EditionChoice& edition, const PrefsCommand& command);
+/// 0 when the round would be accepted, 1 when not (the reason on standard error), 2 when the file can't
+/// be read.
+int runReplay(const ReplayCommand& command);
 
 } // namespace torvane

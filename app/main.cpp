@@ -1,5 +1,6 @@
 // The torvane executable's command line: `torvane` plays in a window, `torvane sim` runs a script
-// without one, `torvane prefs` reads and writes the settings store. The only place that includes CLI11,
+// without one, `torvane replay` plays a round record again, `torvane prefs` reads and writes the settings
+// store. The only place that includes CLI11,
 // which is slow to compile: the commands themselves are in app/Commands.cpp.
 #include <charconv>
 #include <climits>
@@ -96,6 +97,14 @@ int main(int argc, char** argv) {
     sim->add_flag("--debug-messages", simOptions.debugMessages, "let the game's debug messages through");
     sim->add_option("--seed", simOptions.seed, "random seed (default 1)");
 
+    // torvane replay: a round record played again.
+    CLI::App* replay = app.add_subcommand("replay", "replay a round record and print what it scores");
+    torvane::ReplayCommand replayCommand;
+    replay->add_option("FILE", replayCommand.file, "the round record (JSON)")->required();
+    replay->add_flag("--render", replayCommand.render, "show the round in a window as it was played");
+    replay->add_flag("--trace", replayCommand.trace,
+                     "print every frame's spinner speed (the bits of the float, in hex) before the result");
+
     // torvane prefs: the settings store.
     CLI::App* prefs = app.add_subcommand("prefs", "read and write the settings store as the game sees it");
     EditionChoice prefsEdition;
@@ -130,6 +139,7 @@ int main(int argc, char** argv) {
         if (*delAll) command.kind = Kind::DeleteAll;
         return torvane::runPrefs(prefsEdition, command);
     }
+    if (*replay) return torvane::runReplay(replayCommand);
     if (*sim) {
         torvane::parseSize(simSize, simOptions.width, simOptions.height);
         return torvane::runSim(simOptions);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/RoundRecord.h"
 #include "engine/UiSystem.h"
 #include "platform/log.h"
 #include "platform/time.h"
@@ -445,17 +446,39 @@ void Engine::frame(float dt, const InputState& input) {
         loadSceneNow(name);
     }
     ++frameCount_;
+    inFrame_ = true;
+    if (modelInput_) {
+        auto& model = inputModel();
+        if (!frameStart_) frameStart_ = std::make_unique<RoundRecord>();
+        frameStart_->start = model.carry();
+        frameStart_->timeScale = timeScale_;
+        frameStart_->frames.assign(1, RoundFrame{dt, {}});
+        input_ = model.follow(input, &frameStart_->frames[0].events);
+        if (recording_ && recordingStarted_) recording_->frames.push_back(frameStart_->frames[0]);
+        if (recording_ && !recordingStarted_) {
+            // Begun between frames: this frame is the first.
+            recording_->frames.push_back(frameStart_->frames[0]);
+            recordingStarted_ = true;
+        }
+    } else {
+        input_ = input;
+        if (recording_) {
+            recording_->frames.push_back(RoundFrame{dt, {}});
+            recordingStarted_ = true;
+        }
+    }
     unscaledDeltaTime_ = dt;
     deltaTime_ = dt * timeScale_;
     time_ += deltaTime_;
     realtime_ += dt;
-    input_ = input;
     lap(Phase::Events);
+    runPhaseHooks(Phase::Events);
 
     phase_ = Phase::Input;
     ui::layoutAll();
     ui::detail::processPointerEvents(*this);
     lap(Phase::Input);
+    runPhaseHooks(Phase::Input);
 
     phase_ = Phase::Update;
     {
@@ -505,7 +528,70 @@ void Engine::frame(float dt, const InputState& input) {
     phase_ = Phase::Destroy;
     runDeferredDestruction();
     lap(Phase::Destroy);
+    runPhaseHooks(Phase::Destroy);
+    inFrame_ = false;
     gCurrent = prev ? prev : this;
+}
+
+void Engine::setModelInput(bool on) {
+    modelInput_ = on;
+}
+
+InputModel& Engine::inputModel() {
+    if (!inputModel_) inputModel_ = std::make_unique<InputModel>();
+    return *inputModel_;
+}
+
+void Engine::beginRecording() {
+    recording_ = std::make_unique<RoundRecord>();
+    recording_->width = screenW_;
+    recording_->height = screenH_;
+    recording_->seed = seed_;
+    if (inFrame_ && frameStart_) {
+        recording_->play = "input";
+        recording_->start = frameStart_->start;
+        recording_->timeScale = frameStart_->timeScale;
+        recording_->frames = frameStart_->frames;
+        recordingStarted_ = true;
+    } else {
+        recording_->play = "before";
+        recording_->start = modelInput_ ? inputModel().carry() : InputCarry{};
+        recording_->timeScale = timeScale_;
+        recordingStarted_ = false;
+    }
+}
+
+void Engine::cancelRecording() {
+    recording_.reset();
+    recordingStarted_ = false;
+}
+
+bool Engine::recording() const {
+    return recording_ != nullptr;
+}
+
+std::unique_ptr<RoundRecord> Engine::finishRecording() {
+    recordingStarted_ = false;
+    return std::move(recording_);
+}
+
+void Engine::atEndOfPhase(Phase p, std::function<void()> fn) {
+    phaseHooks_.emplace_back(p, std::move(fn));
+}
+
+void Engine::runPhaseHooks(Phase p) {
+    if (phaseHooks_.empty()) return;
+    std::vector<std::function<void()>> due;
+    for (auto it = phaseHooks_.begin(); it != phaseHooks_.end();) {
+        if (it->first == p) {
+            due.push_back(std::move(it->second));
+            it = phaseHooks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& fn : due)
+        fn();
 }
 
 void Engine::pause(bool paused) {

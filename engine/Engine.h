@@ -81,6 +81,8 @@ enum class Phase { Events, Input, Update, Tasks, Routines, LateUpdate, Render, E
 const char* phaseName(Phase p);
 
 class TaskRunner;
+struct RoundRecord;
+class InputModel;
 
 class Engine {
 public:
@@ -126,6 +128,25 @@ public:
     /// last frame shown (Screen::keepShowingLastFrame).
     bool frameForTheScreen() const { return requestedScene_.empty() && !keepLastFrame_; }
     void keepShowingLastFrame() { keepLastFrame_ = true; }
+
+    /// Runs the frame's input through the one-pointer input model (RoundRecord.h) so that rounds can be
+    /// recorded and replayed exactly. The sessions of the window app and the driver turn it on.
+    void setModelInput(bool on);
+    bool modelInput() const { return modelInput_; }
+    /// The input model, to start a replay from a record's input state.
+    InputModel& inputModel();
+    /// The seed the session gave the random source (written into round records).
+    void setSeed(std::uint64_t seed) { seed_ = seed; }
+    std::uint64_t seed() const { return seed_; }
+    /// Round recording (see platform/rounds.h): inside a frame the record starts with that frame.
+    void beginRecording();
+    void cancelRecording();
+    bool recording() const;
+    /// Ends the recording with the current frame; nothing when none was under way.
+    std::unique_ptr<RoundRecord> finishRecording();
+    /// Runs `fn` once at the end of phase `p` of the next frame that runs it (the current one when the
+    /// phase is still to come): a replay presses a control where the player's game did.
+    void atEndOfPhase(Phase p, std::function<void()> fn);
 
     /// Seconds each phase took in the last frame; zeros unless profiling is on.
     const std::array<double, static_cast<size_t>(Phase::Count)>& profile() const { return profile_; }
@@ -242,6 +263,17 @@ private:
     std::string requestedScene_;
     bool keepLastFrame_ = false;
     std::map<std::string, std::function<void()>> scenes_;
+
+    bool modelInput_ = false;
+    bool inFrame_ = false;
+    std::uint64_t seed_ = 1;
+    std::unique_ptr<InputModel> inputModel_;
+    /// The current frame's input before the model took it, as events, and the time scale it began with.
+    std::unique_ptr<RoundRecord> frameStart_;
+    std::unique_ptr<RoundRecord> recording_;
+    bool recordingStarted_ = false;
+    std::vector<std::pair<Phase, std::function<void()>>> phaseHooks_;
+    void runPhaseHooks(Phase p);
 
     std::unique_ptr<TaskRunner> scheduler_;
     std::unique_ptr<TaskRunner> routines_;

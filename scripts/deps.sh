@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libx11-dev libepoxy-dev libglm-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsqlite3-dev libpugixml-dev libpng-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev jq
   clang libclang-rt-14-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 xvfb xauth openbox
 )

@@ -23,6 +23,11 @@ void MyCommon::awake() {
 }
 
 void MyCommon::start() {
+    if (myGameManager)
+        myGameManager->myDelegate_GameStatusChanged.add(
+            [self = tv::Ref<MyCommon>(this)](MyGameStatus status) {
+                if (self) self->MyRound_StatusChanged(static_cast<int>(status));
+            });
     MyGameCenter_Authenticate();
 }
 
@@ -68,6 +73,7 @@ void MyCommon::MyGameCenter_ProcessAuthentication(bool success) {
 }
 
 void MyCommon::MyGameCenter_ReportScore(int score) {
+    MyRound_KeepIfOver();
     if (!tv::social::LocalUser::authenticated()) {
         MyDebugLog("==iOS GC can't report score, not authenticated\n");
         return;

@@ -28,6 +28,14 @@ public:
     /// True when `myShouldShowDebugMessages` is set and the build is a development build.
     bool MyShouldShowDebugMessage() const;
 
+    // Round records.
+    /// Starts recording a Challenge round when one begins, and drops the recording when a round is left
+    /// another way than by its end.
+    void MyRound_StatusChanged(int status);
+    /// At the end of a recorded Challenge round: finishes the record and keeps it as the best round
+    /// when it beats the one kept. Runs before the score report of the save at Game Over.
+    void MyRound_KeepIfOver();
+
     // Sharing.
     /// Captures the screen at the end of the next frame and shares it with the boast text.
     void MyShare_Score(int score);
@@ -81,6 +89,8 @@ private:
     tv::Ref<MyAppSpecific> myAppSpecific;
     /// A capture is under way.
     bool isProcessing = false;
+    /// Diamonds collected before the recorded round began.
+    int myRound_DiamondsAtStart = 0;
     /// The running share routine (a stopped routine no longer holds `isProcessing`).
     tv::RoutineHandle myRoutine_Share;
 };

@@ -41,6 +41,9 @@ public:
 
     /// Frame time at the requested 60 frames per second; speeds are kept in degrees per this time.
     static constexpr float kReferenceFrameTime = 0.016666668f;
+    /// Version of the gameplay rules, written into every round record: raise it with any change that can
+    /// alter a round's score for the same input (a replay of an older record would no longer match).
+    static constexpr int kRulesVersion = 1;
     /// Settings key of the stored spinner list.
     static constexpr const char* kCustomSpinnerPropertiesKey = "Custom Spinner Properties";
 

@@ -1,6 +1,7 @@
 // Starting and stopping the game on a data folder.
 #include "backend/headless/Session.h"
 
+#include "engine/RoundRecord.h"
 #include "platform/math.h"
 
 namespace tv {
@@ -33,6 +34,13 @@ void Session::start() {
     Random::global().seed(setup_.seed);
     engine_ = std::make_unique<Engine>();
     engine_->setScreenSize(setup_.width, setup_.height);
+    // The game sees its input through the one-pointer model, so its rounds can be recorded and replayed.
+    engine_->setModelInput(true);
+    InputCarry carry;
+    carry.touchScreen = touchScreen_;
+    carry.mouse = mouse_;
+    engine_->inputModel().reset(carry);
+    engine_->setSeed(setup_.seed);
     engine_->setRenderDevice(render_);
     engine_->setAudioDevice(audio_);
     engine_->setSystemDevice(system_);
@@ -41,6 +49,8 @@ void Session::start() {
 
 void Session::stop() {
     if (!engine_) return;
+    touchScreen_ = engine_->inputModel().carry().touchScreen;
+    mouse_ = engine_->inputModel().carry().mouse;
     engine_->quit();
     if (store_) store_->flush(); // the store logs its own failures
     engine_.reset();

@@ -59,6 +59,9 @@ private:
     SystemDevice* system_ = nullptr;
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<Engine> engine_;
+    /// What the devices still hold when the app starts again: a touch screen once seen, the cursor.
+    bool touchScreen_ = false;
+    Vec2 mouse_{0, 0};
 };
 
 } // namespace tv

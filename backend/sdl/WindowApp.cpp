@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "backend/gl/Renderer.h"
 #include "backend/sdl/DesktopSystem.h"
@@ -348,6 +349,50 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
     }
     SDL_Quit();
     return 0;
+}
+
+int runWindowViewer(const WindowOptions& options,
+                    const std::function<void(RenderDevice* renderer, const Pacer& pace)>& body) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        Log::error(std::string("Couldn't start the window system: ") + SDL_GetError());
+        return 1;
+    }
+    int status = 0;
+    {
+        Window win;
+        gl::requestWindowAttributes();
+        win.window =
+            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, options.width), std::max(1, options.height), SDL_WINDOW_OPENGL);
+        std::string glError;
+        std::unique_ptr<RenderDevice> renderer =
+            win.window ? gl::createWindowRenderer(win.window, &glError) : nullptr;
+        if (!renderer) {
+            Log::error(std::string("Couldn't open the replay window: ") +
+                       (win.window ? glError : std::string(SDL_GetError())));
+            status = 1;
+        } else {
+            bool open = true;
+            auto last = std::chrono::steady_clock::now();
+            Pacer pace = [&](float dt) {
+                SDL_Event e;
+                while (SDL_PollEvent(&e))
+                    if (e.type == SDL_QUIT ||
+                        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) ||
+                        (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE))
+                        open = false;
+                const auto due = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                            std::chrono::duration<double>(dt));
+                std::this_thread::sleep_until(due);
+                last = std::max(due, std::chrono::steady_clock::now() - std::chrono::milliseconds(100));
+                return open;
+            };
+            body(renderer.get(), pace);
+            renderer.reset(); // before its window
+        }
+    }
+    SDL_Quit();
+    return status;
 }
 
 } // namespace tv::sdl

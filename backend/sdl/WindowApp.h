@@ -34,4 +34,12 @@ struct WindowOptions {
 /// store. Returns the exit status.
 int runWindowApp(const WindowOptions& options, SessionSetup setup);
 
+/// Shows a frame that took `dt` seconds: handles the window's events and waits until `dt` has passed
+/// since the previous frame. False once the window has been closed.
+using Pacer = std::function<bool(float dt)>;
+/// Opens a fixed-size window with its renderer and runs `body`, which draws frames with the renderer
+/// and paces each with the pacer (the replay viewer). Returns the exit status (1 when no window opens).
+int runWindowViewer(const WindowOptions& options,
+                    const std::function<void(RenderDevice* renderer, const Pacer& pace)>& body);
+
 } // namespace tv::sdl

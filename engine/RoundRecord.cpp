@@ -1,0 +1,428 @@
+// The one-pointer input model and the round record document.
+#include "engine/RoundRecord.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace tv {
+
+using Kind = InputEvent::Kind;
+
+InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* events) {
+    std::vector<InputEvent> ev;
+    auto add = [&](Kind k, Vec2 p = {0, 0}) { ev.push_back(InputEvent{k, p, {}}); };
+
+    // The latest finger stands for the touch screen.
+    if (!raw.touches.empty()) {
+        const Touch& t = raw.touches.back();
+        switch (t.phase) {
+        case TouchPhase::Began:
+            add(Kind::Down, t.position);
+            break;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary:
+            if (!carry_.touchHeld)
+                add(Kind::Down, t.position);
+            else if (t.position != carry_.touch)
+                add(Kind::Move, t.position);
+            break;
+        case TouchPhase::Ended:
+        case TouchPhase::Canceled:
+            if (carry_.touchHeld) {
+                if (t.position != carry_.touch) add(Kind::Move, t.position);
+                add(t.phase == TouchPhase::Ended ? Kind::Up : Kind::Cancel);
+            }
+            break;
+        }
+    } else if (carry_.touchHeld) {
+        add(Kind::Up);
+    }
+
+    // The left button; a press keeps the cursor's motion of its frame only when there was some.
+    bool held = carry_.mouseHeld;
+    const Vec2 p = raw.mousePosition;
+    if (raw.mouseDown[0]) {
+        if (held) add(Kind::MouseUp); // the release was missed
+        if (raw.mouseDelta != Vec2{0, 0} && p != carry_.mouse) add(Kind::MouseMove, p);
+        add(Kind::MouseDown, p);
+        held = true;
+    } else if (p != carry_.mouse) {
+        add(Kind::MouseMove, p);
+    }
+    if (held && (raw.mouseUp[0] || !raw.mouseHeld[0])) {
+        add(Kind::MouseUp);
+    } else if (!held && raw.mouseHeld[0]) {
+        add(Kind::MouseDown, p); // the press was missed
+    }
+
+    for (const auto& k : raw.keysDown)
+        ev.push_back(InputEvent{Kind::Key, {0, 0}, k});
+
+    InputState out = apply(ev);
+    if (events) *events = std::move(ev);
+    return out;
+}
+
+InputState InputModel::apply(const std::vector<InputEvent>& events) {
+    InputState s;
+    std::optional<Touch> touch;
+    if (carry_.touchHeld) touch = Touch{0, TouchPhase::Stationary, carry_.touch, {0, 0}};
+    Vec2 mouseDelta{0, 0};
+    bool down = false, up = false;
+    for (const auto& e : events) {
+        switch (e.kind) {
+        case Kind::Down:
+            touch = Touch{0, TouchPhase::Began, e.point, {0, 0}};
+            carry_.touchHeld = true;
+            carry_.touch = e.point;
+            carry_.touchScreen = true;
+            break;
+        case Kind::Move:
+            if (!touch || !carry_.touchHeld) break;
+            touch->deltaPosition += e.point - carry_.touch;
+            touch->position = e.point;
+            if (touch->phase != TouchPhase::Began)
+                touch->phase =
+                    touch->deltaPosition != Vec2{0, 0} ? TouchPhase::Moved : TouchPhase::Stationary;
+            carry_.touch = e.point;
+            break;
+        case Kind::Up:
+        case Kind::Cancel:
+            if (!touch || !carry_.touchHeld) break;
+            touch->phase = e.kind == Kind::Up ? TouchPhase::Ended : TouchPhase::Canceled;
+            carry_.touchHeld = false;
+            break;
+        case Kind::MouseDown:
+            carry_.mouse = e.point;
+            carry_.mouseHeld = true;
+            down = true;
+            break;
+        case Kind::MouseMove:
+            mouseDelta += e.point - carry_.mouse;
+            carry_.mouse = e.point;
+            break;
+        case Kind::MouseUp:
+            if (!carry_.mouseHeld) break;
+            carry_.mouseHeld = false;
+            up = true;
+            break;
+        case Kind::Key:
+            s.keysDown.insert(e.key);
+            break;
+        }
+    }
+    if (touch) s.touches.push_back(*touch);
+    s.touchSupported = carry_.touchScreen;
+    s.mousePosition = carry_.mouse;
+    s.mouseDelta = mouseDelta;
+    s.mouseDown[0] = down;
+    s.mouseUp[0] = up;
+    s.mouseHeld[0] = carry_.mouseHeld;
+    return s;
+}
+
+// --- the document ---------------------------------------------------------------------------------
+
+namespace {
+
+using nlohmann::json;
+
+const char* eventName(Kind k) {
+    switch (k) {
+    case Kind::Down:
+        return "down";
+    case Kind::Move:
+        return "move";
+    case Kind::Up:
+        return "up";
+    case Kind::Cancel:
+        return "cancel";
+    case Kind::MouseDown:
+        return "mouse-down";
+    case Kind::MouseMove:
+        return "mouse-move";
+    case Kind::MouseUp:
+        return "mouse-up";
+    case Kind::Key:
+        return "key";
+    }
+    return "?";
+}
+
+bool hasPoint(Kind k) {
+    return k == Kind::Down || k == Kind::Move || k == Kind::MouseDown || k == Kind::MouseMove;
+}
+
+/// A float as the double with the shortest decimal form that reads back as the same float (the exact
+/// double when that one would not).
+double number(float f) {
+    char buf[32];
+#ifdef __EMSCRIPTEN__
+    // The browser build's C++ library has no floating-point to_chars: the fewest %g digits that read back
+    // (the same digits: the nearest decimal of that length).
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        const double d = std::strtod(buf, nullptr);
+        if (static_cast<float>(d) == f) return d;
+    }
+#else
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    if (ec == std::errc()) {
+        const double d = std::strtod(std::string(buf, end).c_str(), nullptr);
+        if (static_cast<float>(d) == f) return d;
+    }
+#endif
+    return static_cast<double>(f);
+}
+
+json point(Vec2 p) {
+    return json::array({number(p.x), number(p.y)});
+}
+
+struct Refusal {
+    RecordError kind;
+    std::string message;
+};
+
+[[noreturn]] void refuse(RecordError kind, std::string message) {
+    throw Refusal{kind, std::move(message)};
+}
+
+/// Screen positions beyond any screen are refused rather than carried through the game's arithmetic.
+constexpr double kMaxCoordinate = 100000;
+
+float coordinate(const json& v, const std::string& where) {
+    if (!v.is_number()) refuse(RecordError::Malformed, where + " is not a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > kMaxCoordinate)
+        refuse(RecordError::Malformed, where + " is out of range");
+    return static_cast<float>(d);
+}
+
+Vec2 readPoint(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2) refuse(RecordError::Malformed, where + " is not [X, Y]");
+    return {coordinate(v[0], where), coordinate(v[1], where)};
+}
+
+const json& member(const json& o, const char* key) {
+    auto it = o.find(key);
+    if (it == o.end()) refuse(RecordError::Malformed, std::string("\"") + key + "\" is missing");
+    return *it;
+}
+
+std::string text(const json& v, const std::string& where, std::size_t maxLength = 64) {
+    if (!v.is_string()) refuse(RecordError::Malformed, where + " is not a string");
+    auto s = v.get<std::string>();
+    if (s.size() > maxLength) refuse(RecordError::Malformed, where + " is too long");
+    return s;
+}
+
+std::int64_t integer(const json& v, const std::string& where, std::int64_t lo, std::int64_t hi) {
+    if (!v.is_number_integer()) refuse(RecordError::Malformed, where + " is not a whole number");
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(hi))
+        refuse(RecordError::Malformed, where + " is out of range");
+    const auto n = v.get<std::int64_t>();
+    if (n < lo || n > hi) refuse(RecordError::Malformed, where + " is out of range");
+    return n;
+}
+
+bool keyNameOk(const std::string& k) {
+    if (k.empty() || k.size() > 16) return false;
+    for (char c : k)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+} // namespace
+
+std::string writeRecord(const RoundRecord& r) {
+    json j;
+    j["format"] = r.format;
+    j["rules"] = r.rules;
+    j["edition"] = r.edition;
+    if (r.catalogueSpinner) {
+        j["spinner"] = r.spinnerName;
+    } else {
+        j["spinner"] = {{"myName", r.spinnerName},
+                        {"myName_Shape", r.shape},
+                        {"myName_Color_Main", r.colorMain},
+                        {"myName_Color_Thumb", r.colorThumb},
+                        {"myName_Color_Weights", r.colorWeights}};
+    }
+    j["size"] = json::array({r.width, r.height});
+    j["seed"] = r.seed;
+    j["score"] = r.score;
+    j["diamonds"] = r.diamonds;
+    j["play"] = r.play;
+    if (r.timeScale != 1) j["timeScale"] = static_cast<double>(r.timeScale);
+    json start = json::object();
+    if (r.start.touchScreen) start["touchScreen"] = true;
+    if (r.start.touchHeld) start["touch"] = point(r.start.touch);
+    start["mouse"] = point(r.start.mouse);
+    if (r.start.mouseHeld) start["button"] = true;
+    j["start"] = std::move(start);
+    json frames = json::array();
+    for (const auto& f : r.frames) {
+        json events = json::array();
+        for (const auto& e : f.events) {
+            json ev = json::array({eventName(e.kind)});
+            if (hasPoint(e.kind)) {
+                ev.push_back(number(e.point.x));
+                ev.push_back(number(e.point.y));
+            } else if (e.kind == Kind::Key) {
+                ev.push_back(e.key);
+            }
+            events.push_back(std::move(ev));
+        }
+        json frame = {{"dt", number(f.dt)}};
+        if (!events.empty()) frame["events"] = std::move(events);
+        frames.push_back(std::move(frame));
+    }
+    j["frames"] = std::move(frames);
+    return j.dump();
+}
+
+std::optional<RoundRecord> readRecord(std::string_view textIn, const RecordLimits& limits, RecordError* kind,
+                                      std::string* message) {
+    auto fail = [&](RecordError k, std::string m) -> std::optional<RoundRecord> {
+        if (kind) *kind = k;
+        if (message) *message = std::move(m);
+        return std::nullopt;
+    };
+    json j = json::parse(textIn.begin(), textIn.end(), nullptr, false);
+    if (j.is_discarded()) return fail(RecordError::Malformed, "not JSON");
+    try {
+        if (!j.is_object()) refuse(RecordError::Malformed, "not a JSON object");
+        RoundRecord r;
+        r.format = static_cast<int>(integer(member(j, "format"), "\"format\"", 0, 1 << 30));
+        if (r.format != RoundRecord::kFormat)
+            refuse(RecordError::UnknownFormat, "unknown format " + std::to_string(r.format));
+        r.rules = static_cast<int>(integer(member(j, "rules"), "\"rules\"", 0, 1 << 30));
+        r.edition = text(member(j, "edition"), "\"edition\"");
+        const json& spinner = member(j, "spinner");
+        if (spinner.is_string()) {
+            r.catalogueSpinner = true;
+            r.spinnerName = text(spinner, "\"spinner\"");
+        } else if (spinner.is_object()) {
+            r.catalogueSpinner = false;
+            auto field = [&](const char* k) {
+                auto it = spinner.find(k);
+                return it == spinner.end() ? std::string() : text(*it, std::string("spinner \"") + k + "\"");
+            };
+            r.spinnerName = field("myName");
+            r.shape = field("myName_Shape");
+            r.colorMain = field("myName_Color_Main");
+            r.colorThumb = field("myName_Color_Thumb");
+            r.colorWeights = field("myName_Color_Weights");
+        } else {
+            refuse(RecordError::Malformed, "\"spinner\" is neither a name nor a design");
+        }
+        const json& size = member(j, "size");
+        if (!size.is_array() || size.size() != 2) refuse(RecordError::Malformed, "\"size\" is not [W, H]");
+        r.width = static_cast<int>(integer(size[0], "\"size\"", 1, 16384));
+        r.height = static_cast<int>(integer(size[1], "\"size\"", 1, 16384));
+        const json& seed = member(j, "seed");
+        if (!seed.is_number_integer() ||
+            (seed.is_number_integer() && !seed.is_number_unsigned() && seed.get<std::int64_t>() < 0))
+            refuse(RecordError::Malformed, "\"seed\" is not a whole number of 0 or more");
+        r.seed = seed.get<std::uint64_t>();
+        r.score = integer(member(j, "score"), "\"score\"", 0, 1LL << 40);
+        if (auto it = j.find("diamonds"); it != j.end())
+            r.diamonds = integer(*it, "\"diamonds\"", 0, 1LL << 40);
+        if (auto it = j.find("play"); it != j.end()) {
+            r.play = text(*it, "\"play\"");
+            if (r.play != "input" && r.play != "before")
+                refuse(RecordError::Malformed, "\"play\" is neither \"input\" nor \"before\"");
+        }
+        if (auto it = j.find("timeScale"); it != j.end()) {
+            if (!it->is_number()) refuse(RecordError::Malformed, "\"timeScale\" is not a number");
+            const double s = it->get<double>();
+            if (s != 0 && s != 1) refuse(RecordError::Malformed, "\"timeScale\" is neither 0 nor 1");
+            r.timeScale = static_cast<float>(s);
+        }
+        if (auto it = j.find("start"); it != j.end()) {
+            if (!it->is_object()) refuse(RecordError::Malformed, "\"start\" is not an object");
+            auto flag = [&](const char* k) {
+                auto f = it->find(k);
+                if (f == it->end()) return false;
+                if (!f->is_boolean())
+                    refuse(RecordError::Malformed, std::string("start \"") + k + "\" is not true or false");
+                return f->get<bool>();
+            };
+            r.start.touchScreen = flag("touchScreen");
+            r.start.mouseHeld = flag("button");
+            if (auto t = it->find("touch"); t != it->end()) {
+                r.start.touchHeld = true;
+                r.start.touch = readPoint(*t, "start \"touch\"");
+                r.start.touchScreen = true;
+            }
+            if (auto m = it->find("mouse"); m != it->end()) r.start.mouse = readPoint(*m, "start \"mouse\"");
+        }
+        const json& frames = member(j, "frames");
+        if (!frames.is_array()) refuse(RecordError::Malformed, "\"frames\" is not a list");
+        if (frames.empty()) refuse(RecordError::Malformed, "\"frames\" is empty");
+        if (frames.size() > limits.maxFrames)
+            refuse(RecordError::TooLong, std::to_string(frames.size()) + " frames, more than the " +
+                                             std::to_string(limits.maxFrames) + " a round may have");
+        r.frames.reserve(frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const json& f = frames[i];
+            const std::string where = "frame " + std::to_string(i);
+            if (!f.is_object()) refuse(RecordError::Malformed, where + " is not an object");
+            RoundFrame frame;
+            const json& dt = member(f, "dt");
+            if (!dt.is_number()) refuse(RecordError::Malformed, where + ": \"dt\" is not a number");
+            const double d = dt.get<double>();
+            if (!std::isfinite(d) || d <= 0 || d > limits.maxDt)
+                refuse(RecordError::Malformed, where + ": \"dt\" is out of range");
+            frame.dt = static_cast<float>(d);
+            if (auto ev = f.find("events"); ev != f.end()) {
+                if (!ev->is_array()) refuse(RecordError::Malformed, where + ": \"events\" is not a list");
+                if (ev->size() > limits.maxEventsPerFrame)
+                    refuse(RecordError::Malformed, where + ": too many events");
+                for (const json& e : *ev) {
+                    if (!e.is_array() || e.empty() || !e[0].is_string())
+                        refuse(RecordError::Malformed, where + ": an event is not [NAME, ...]");
+                    const auto name = e[0].get<std::string>();
+                    InputEvent out;
+                    bool known = false;
+                    for (Kind k : {Kind::Down, Kind::Move, Kind::Up, Kind::Cancel, Kind::MouseDown,
+                                   Kind::MouseMove, Kind::MouseUp, Kind::Key})
+                        if (name == eventName(k)) {
+                            out.kind = k;
+                            known = true;
+                        }
+                    if (!known)
+                        refuse(RecordError::Malformed,
+                               where + ": unknown event \"" + name.substr(0, 32) + "\"");
+                    if (hasPoint(out.kind)) {
+                        if (e.size() != 3)
+                            refuse(RecordError::Malformed, where + ": \"" + name + "\" needs X and Y");
+                        out.point = {coordinate(e[1], where), coordinate(e[2], where)};
+                    } else if (out.kind == Kind::Key) {
+                        if (e.size() != 2 || !e[1].is_string() || !keyNameOk(e[1].get<std::string>()))
+                            refuse(RecordError::Malformed, where + ": \"key\" needs a key name");
+                        out.key = e[1].get<std::string>();
+                    } else if (e.size() != 1) {
+                        refuse(RecordError::Malformed, where + ": \"" + name + "\" takes no values");
+                    }
+                    frame.events.push_back(std::move(out));
+                }
+            }
+            r.frames.push_back(std::move(frame));
+        }
+        if (kind) *kind = RecordError::None;
+        return r;
+    } catch (const Refusal& e) {
+        return fail(e.kind, e.message);
+    } catch (const json::exception& e) {
+        return fail(RecordError::Malformed, e.what());
+    }
+}
+
+} // namespace tv

@@ -1,0 +1,167 @@
+// The one-pointer input model and the round record document.
+#include <gtest/gtest.h>
+
+#include "engine/RoundRecord.h"
+
+namespace {
+
+using tv::InputModel;
+using tv::InputState;
+using tv::Touch;
+using tv::TouchPhase;
+
+InputState touches(std::vector<Touch> t) {
+    InputState s;
+    s.touchSupported = true;
+    s.touches = std::move(t);
+    return s;
+}
+
+void expectSame(const InputState& a, const InputState& b, size_t frame) {
+    ASSERT_EQ(a.touches.size(), b.touches.size()) << "frame " << frame;
+    for (size_t i = 0; i < a.touches.size(); ++i) {
+        EXPECT_EQ(a.touches[i].phase, b.touches[i].phase) << "frame " << frame;
+        EXPECT_EQ(a.touches[i].position, b.touches[i].position) << "frame " << frame;
+        EXPECT_EQ(a.touches[i].deltaPosition, b.touches[i].deltaPosition) << "frame " << frame;
+    }
+    EXPECT_EQ(a.touchSupported, b.touchSupported) << "frame " << frame;
+    EXPECT_EQ(a.mousePosition, b.mousePosition) << "frame " << frame;
+    EXPECT_EQ(a.mouseDelta, b.mouseDelta) << "frame " << frame;
+    EXPECT_EQ(a.mouseDown, b.mouseDown) << "frame " << frame;
+    EXPECT_EQ(a.mouseHeld, b.mouseHeld) << "frame " << frame;
+    EXPECT_EQ(a.mouseUp, b.mouseUp) << "frame " << frame;
+    EXPECT_EQ(a.keysDown, b.keysDown) << "frame " << frame;
+}
+
+TEST(InputModel, WhatTheGameSawIsWhatTheEventsReplayAndFollowingItAgainChangesNothing) {
+    std::vector<InputState> raw;
+    raw.push_back({});
+    raw.push_back(touches({{3, TouchPhase::Began, {10, 20}, {0, 0}}}));
+    raw.push_back(touches({{3, TouchPhase::Moved, {15, 22}, {5, 2}}}));
+    raw.push_back(touches({{3, TouchPhase::Stationary, {15, 22}, {0, 0}}}));
+    // A second finger joins: the latest one stands for the touch; then the first lifts.
+    raw.push_back(
+        touches({{3, TouchPhase::Stationary, {15, 22}, {0, 0}}, {4, TouchPhase::Began, {90, 90}, {0, 0}}}));
+    raw.push_back(
+        touches({{3, TouchPhase::Ended, {15, 22}, {0, 0}}, {4, TouchPhase::Moved, {95, 91}, {5, 1}}}));
+    raw.push_back(touches({{4, TouchPhase::Ended, {99, 93}, {4, 2}}}));
+    raw.push_back(touches({})); // a touch that vanished without ending
+    InputState click;
+    click.mousePosition = {40, 50};
+    click.mouseDelta = {40, 50};
+    click.mouseDown[0] = true;
+    click.mouseUp[0] = true; // pressed and released within one frame
+    raw.push_back(click);
+    InputState held = click;
+    held.mouseDown[0] = held.mouseUp[0] = false;
+    held.mouseHeld[0] = true; // a press the events missed
+    held.mouseDelta = {0, 0};
+    raw.push_back(held);
+    InputState key;
+    key.mousePosition = {41, 52};
+    key.keysDown = {"P", "Escape"};
+    raw.push_back(key);
+
+    InputModel game, replay, again;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        std::vector<tv::InputEvent> events, events2;
+        const InputState seen = game.follow(raw[i], &events);
+        expectSame(seen, replay.apply(events), i);
+        const InputState seenAgain = again.follow(seen, &events2);
+        EXPECT_EQ(events, events2) << "frame " << i;
+        expectSame(seen, seenAgain, i);
+    }
+    EXPECT_EQ(game.carry(), replay.carry());
+}
+
+tv::RoundRecord sample() {
+    tv::RoundRecord r;
+    r.rules = 1;
+    r.edition = "designer";
+    r.catalogueSpinner = false;
+    r.spinnerName = "Custom 1";
+    r.shape = "Gear";
+    r.colorMain = "Blue";
+    r.colorThumb = "Green";
+    r.colorWeights = "Gold";
+    r.width = 540;
+    r.height = 960;
+    r.seed = 7;
+    r.score = 12;
+    r.diamonds = 0;
+    r.play = "before";
+    r.start.touchScreen = true;
+    r.start.touchHeld = true;
+    r.start.touch = {1.25f, 2.5f};
+    r.frames = {
+        {0.016666668f, {{tv::InputEvent::Kind::Move, {0.1f, 1e-7f}, {}}, {tv::InputEvent::Kind::Up, {}, {}}}},
+        {0.0083333f, {{tv::InputEvent::Kind::Key, {}, "P"}}},
+        {0.25f, {}}};
+    return r;
+}
+
+TEST(RoundRecord, WritesAndReadsBackEveryFieldExactly) {
+    const tv::RoundRecord r = sample();
+    tv::RecordError kind;
+    std::string message;
+    auto back = tv::readRecord(tv::writeRecord(r), {}, &kind, &message);
+    ASSERT_TRUE(back) << message;
+    EXPECT_EQ(tv::writeRecord(*back), tv::writeRecord(r));
+    EXPECT_EQ(back->start, r.start);
+    ASSERT_EQ(back->frames.size(), 3u);
+    EXPECT_EQ(back->frames[0].dt, 0.016666668f);
+    EXPECT_EQ(back->frames[1].dt, 0.0083333f);
+    EXPECT_EQ(back->frames[0].events, r.frames[0].events);
+    EXPECT_EQ(back->play, "before");
+    EXPECT_FALSE(back->catalogueSpinner);
+    EXPECT_EQ(back->shape, "Gear");
+}
+
+TEST(RoundRecord, RefusesWhatIsNotARecordSayingWhy) {
+    const std::string good = tv::writeRecord(sample());
+    auto edit = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string text;
+        tv::RecordError kind;
+        std::string says;
+    } cases[] = {
+        {"", tv::RecordError::Malformed, "not JSON"},
+        {"[1, 2]", tv::RecordError::Malformed, "not a JSON object"},
+        {edit("\"format\":1", "\"format\":2"), tv::RecordError::UnknownFormat, "unknown format 2"},
+        {edit("\"format\":1", "\"format\":\"1\""), tv::RecordError::Malformed,
+         "\"format\" is not a whole number"},
+        {edit("\"dt\":0.25", "\"dt\":0"), tv::RecordError::Malformed, "frame 2: \"dt\" is out of range"},
+        {edit("\"dt\":0.25", "\"dt\":1"), tv::RecordError::Malformed, "frame 2: \"dt\" is out of range"},
+        {edit("[\"key\",\"P\"]", "[\"key\",\"P;drop\"]"), tv::RecordError::Malformed, "needs a key name"},
+        {edit("[\"up\"]", "[\"up\",1]"), tv::RecordError::Malformed, "takes no values"},
+        {edit("[\"up\"]", "[\"move\",1e9,0]"), tv::RecordError::Malformed, "out of range"},
+        {edit("\"seed\":7", "\"seed\":-7"), tv::RecordError::Malformed, "\"seed\""},
+        {edit("\"score\":12", "\"score\":1e3"), tv::RecordError::Malformed,
+         "\"score\" is not a whole number"},
+        {edit("\"size\":[540,960]", "\"size\":[540]"), tv::RecordError::Malformed, "\"size\" is not [W, H]"},
+        {edit("\"spinner\":{", "\"spinner\":7,\"x\":{"), tv::RecordError::Malformed,
+         "neither a name nor a design"},
+        {edit("\"frames\":[", "\"frames\":[],\"x\":["), tv::RecordError::Malformed, "\"frames\" is empty"},
+    };
+    for (const auto& c : cases) {
+        tv::RecordError kind = tv::RecordError::None;
+        std::string message;
+        EXPECT_FALSE(tv::readRecord(c.text, {}, &kind, &message)) << c.text;
+        EXPECT_EQ(kind, c.kind) << c.text;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+    tv::RecordLimits tight;
+    tight.maxFrames = 2;
+    tv::RecordError kind = tv::RecordError::None;
+    std::string message;
+    EXPECT_FALSE(tv::readRecord(good, tight, &kind, &message));
+    EXPECT_EQ(kind, tv::RecordError::TooLong);
+    EXPECT_EQ(message, "3 frames, more than the 2 a round may have");
+}
+
+} // namespace
