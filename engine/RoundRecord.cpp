@@ -1,6 +1,7 @@
 // The one-pointer input model and the round record document.
 #include "engine/RoundRecord.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -14,8 +15,9 @@ namespace tv {
 using Kind = InputEvent::Kind;
 
 InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* events) {
-    std::vector<InputEvent> ev;
-    auto add = [&](Kind k, Vec2 p = {0, 0}) { ev.push_back(InputEvent{k, p, {}}); };
+    std::vector<InputEvent> touchEvents, mouseEvents;
+    std::vector<InputEvent>* into = &touchEvents;
+    auto add = [&](Kind k, Vec2 p = {0, 0}) { into->push_back(InputEvent{k, p, {}}); };
 
     // The latest finger stands for the touch screen.
     if (!raw.touches.empty()) {
@@ -44,6 +46,7 @@ InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* ev
     }
 
     // The left button; a press keeps the cursor's motion of its frame only when there was some.
+    into = &mouseEvents;
     bool held = carry_.mouseHeld;
     const Vec2 p = raw.mousePosition;
     if (raw.mouseDown[0]) {
@@ -60,6 +63,19 @@ InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* ev
         add(Kind::MouseDown, p); // the press was missed
     }
 
+    // The pointer used last is the kind of the frame's last pointer event: a pointer that became the last
+    // one without moving says so with a motion to where it is.
+    if (raw.lastPointer == PointerKind::Mouse && mouseEvents.empty() &&
+        carry_.lastPointer != PointerKind::Mouse)
+        mouseEvents.push_back(InputEvent{Kind::MouseMove, p, {}});
+    if (raw.lastPointer == PointerKind::Touch && touchEvents.empty() &&
+        carry_.lastPointer != PointerKind::Touch && carry_.touchHeld)
+        touchEvents.push_back(InputEvent{Kind::Move, carry_.touch, {}});
+    std::vector<InputEvent> ev;
+    const bool touchLast = raw.lastPointer == PointerKind::Touch;
+    for (auto* part :
+         touchLast ? std::array{&mouseEvents, &touchEvents} : std::array{&touchEvents, &mouseEvents})
+        ev.insert(ev.end(), part->begin(), part->end());
     for (const auto& k : raw.keysDown)
         ev.push_back(InputEvent{Kind::Key, {0, 0}, k});
 
@@ -75,6 +91,10 @@ InputState InputModel::apply(const std::vector<InputEvent>& events) {
     Vec2 mouseDelta{0, 0};
     bool down = false, up = false;
     for (const auto& e : events) {
+        if (e.kind == Kind::Down || e.kind == Kind::Move || e.kind == Kind::Up || e.kind == Kind::Cancel)
+            carry_.lastPointer = PointerKind::Touch;
+        else if (e.kind != Kind::Key)
+            carry_.lastPointer = PointerKind::Mouse;
         switch (e.kind) {
         case Kind::Down:
             touch = Touch{0, TouchPhase::Began, e.point, {0, 0}};
@@ -118,6 +138,7 @@ InputState InputModel::apply(const std::vector<InputEvent>& events) {
     }
     if (touch) s.touches.push_back(*touch);
     s.touchSupported = carry_.touchScreen;
+    s.lastPointer = carry_.lastPointer;
     s.mousePosition = carry_.mouse;
     s.mouseDelta = mouseDelta;
     s.mouseDown[0] = down;
@@ -265,6 +286,7 @@ std::string writeRecord(const RoundRecord& r) {
     if (r.start.touchHeld) start["touch"] = point(r.start.touch);
     start["mouse"] = point(r.start.mouse);
     if (r.start.mouseHeld) start["button"] = true;
+    if (r.start.lastPointer == PointerKind::Touch) start["pointer"] = "touch";
     j["start"] = std::move(start);
     json frames = json::array();
     for (const auto& f : r.frames) {
@@ -362,6 +384,12 @@ std::optional<RoundRecord> readRecord(std::string_view textIn, const RecordLimit
                 r.start.touchScreen = true;
             }
             if (auto m = it->find("mouse"); m != it->end()) r.start.mouse = readPoint(*m, "start \"mouse\"");
+            if (auto p = it->find("pointer"); p != it->end()) {
+                const std::string kind = text(*p, "start \"pointer\"");
+                if (kind != "touch" && kind != "mouse")
+                    refuse(RecordError::Malformed, "start \"pointer\" is neither \"touch\" nor \"mouse\"");
+                r.start.lastPointer = kind == "touch" ? PointerKind::Touch : PointerKind::Mouse;
+            }
         }
         const json& frames = member(j, "frames");
         if (!frames.is_array()) refuse(RecordError::Malformed, "\"frames\" is not a list");

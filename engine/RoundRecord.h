@@ -31,6 +31,8 @@ struct InputCarry {
     Vec2 touch{0, 0};
     Vec2 mouse{0, 0};
     bool mouseHeld = false;
+    /// The pointer used last (it drives the game while no finger is down).
+    PointerKind lastPointer = PointerKind::Mouse;
     bool operator==(const InputCarry&) const = default;
 };
 

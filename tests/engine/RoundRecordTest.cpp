@@ -13,6 +13,7 @@ using tv::TouchPhase;
 InputState touches(std::vector<Touch> t) {
     InputState s;
     s.touchSupported = true;
+    s.lastPointer = tv::PointerKind::Touch;
     s.touches = std::move(t);
     return s;
 }
@@ -25,6 +26,7 @@ void expectSame(const InputState& a, const InputState& b, size_t frame) {
         EXPECT_EQ(a.touches[i].deltaPosition, b.touches[i].deltaPosition) << "frame " << frame;
     }
     EXPECT_EQ(a.touchSupported, b.touchSupported) << "frame " << frame;
+    EXPECT_EQ(a.lastPointer, b.lastPointer) << "frame " << frame;
     EXPECT_EQ(a.mousePosition, b.mousePosition) << "frame " << frame;
     EXPECT_EQ(a.mouseDelta, b.mouseDelta) << "frame " << frame;
     EXPECT_EQ(a.mouseDown, b.mouseDown) << "frame " << frame;
@@ -61,6 +63,16 @@ TEST(InputModel, WhatTheGameSawIsWhatTheEventsReplayAndFollowingItAgainChangesNo
     key.mousePosition = {41, 52};
     key.keysDown = {"P", "Escape"};
     raw.push_back(key);
+    // A finger while the mouse moves in the same frame, the finger last; then the mouse becomes the last
+    // pointer without moving.
+    InputState both = touches({{5, TouchPhase::Began, {7, 8}, {0, 0}}});
+    both.mousePosition = {60, 61};
+    both.mouseDelta = {19, 9};
+    raw.push_back(both);
+    InputState still = touches({{5, TouchPhase::Stationary, {7, 8}, {0, 0}}});
+    still.mousePosition = {60, 61};
+    still.lastPointer = tv::PointerKind::Mouse;
+    raw.push_back(still);
 
     InputModel game, replay, again;
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -93,6 +105,7 @@ tv::RoundRecord sample() {
     r.start.touchScreen = true;
     r.start.touchHeld = true;
     r.start.touch = {1.25f, 2.5f};
+    r.start.lastPointer = tv::PointerKind::Touch;
     r.frames = {
         {0.016666668f, {{tv::InputEvent::Kind::Move, {0.1f, 1e-7f}, {}}, {tv::InputEvent::Kind::Up, {}, {}}}},
         {0.0083333f, {{tv::InputEvent::Kind::Key, {}, "P"}}},
