@@ -39,6 +39,7 @@ void Session::start() {
     InputCarry carry;
     carry.touchScreen = touchScreen_;
     carry.mouse = mouse_;
+    carry.lastPointer = lastPointer_;
     engine_->inputModel().reset(carry);
     engine_->setSeed(setup_.seed);
     engine_->setRenderDevice(render_);
@@ -51,6 +52,7 @@ void Session::stop() {
     if (!engine_) return;
     touchScreen_ = engine_->inputModel().carry().touchScreen;
     mouse_ = engine_->inputModel().carry().mouse;
+    lastPointer_ = engine_->inputModel().carry().lastPointer;
     engine_->quit();
     if (store_) store_->flush(); // the store logs its own failures
     engine_.reset();

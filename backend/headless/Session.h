@@ -59,9 +59,11 @@ private:
     SystemDevice* system_ = nullptr;
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<Engine> engine_;
-    /// What the devices still hold when the app starts again: a touch screen once seen, the cursor.
+    /// What the devices still hold when the app starts again: a touch screen once seen, the cursor, the
+    /// pointer used last.
     bool touchScreen_ = false;
     Vec2 mouse_{0, 0};
+    PointerKind lastPointer_ = PointerKind::Mouse;
 };
 
 } // namespace tv
