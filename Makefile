@@ -8,7 +8,7 @@ FUZZ := build/fuzz
 # Seconds each fuzz target runs in `make test`.
 FUZZ_SECONDS ?= 30
 
-.PHONY: play test bench deps web-deps build web web-serve web-test format format-check scenarios clean fuzz
+.PHONY: play serve test bench deps web-deps build web web-serve web-test format format-check scenarios clean fuzz
 
 deps:
 	@scripts/deps.sh
@@ -19,6 +19,12 @@ build: deps
 
 play: build
 	$(RELEASE)/torvane $(ARGS)
+
+# A leaderboard server on 127.0.0.1:8080 with an SQLite file; `make play ARGS="--server http://127.0.0.1:8080"`.
+serve: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTORVANE_TESTS=OFF
+	cmake --build $(RELEASE) -j $(JOBS) --target torvane-server
+	$(RELEASE)/torvane-server --db $(RELEASE)/leaderboard-server.db --listen 127.0.0.1:8080 $(ARGS)
 
 test: deps format-check
 	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON

@@ -20,6 +20,7 @@
 #include "backend/sdl/WindowApp.h"
 #include "engine/Engine.h"
 #include "platform/log.h"
+#include "platform/social.h"
 #include "report/Report.h"
 #include "scene/AppKeys.h"
 #include "scene/Scenes.h"
@@ -85,6 +86,9 @@ int runSim(const SimOptions& s) {
         return buildReport().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
     hooks.makeRenderer = tv::gl::createOffscreenRenderer;
+    // Reports show the leaderboard server's answers: requests under way finish before one is made.
+    hooks.settle = [] { tv::social::settle(10); };
+    tv::social::configureServer(s.server, s.player);
     tv::headless::Driver driver(o, hooks, std::cout, std::cerr);
     if (!s.scriptFile) return driver.run(std::cin);
     const std::string& file = *s.scriptFile;
@@ -105,6 +109,7 @@ int runSim(const SimOptions& s) {
 int runPlay(const PlayOptions& p) {
     tv::AppInfo::setDevelopmentBuild(p.development);
     tv::AppInfo::setDebugMessages(p.debugMessages);
+    tv::social::configureServer(p.server, p.player);
     tv::sdl::WindowOptions w;
     w.width = p.width;
     w.height = p.height;

@@ -26,6 +26,8 @@ struct PlayOptions {
     bool development = false;
     bool debugMessages = false;
     std::uint64_t seed = 1;
+    std::string server; ///< the leaderboard server's URL; empty: the local board only
+    std::string player; ///< the name to register with the server; empty: the game asks
 };
 
 struct SimOptions {
@@ -37,6 +39,10 @@ struct SimOptions {
     bool development = false; ///< also prints the frame profile at the end
     bool debugMessages = false;
     std::uint64_t seed = 1;
+    std::string server; ///< the leaderboard server's URL; empty: the local board only
+    /// The name to register with the server; `--player ""` leaves it to the game to ask, as a player without
+    /// a name is asked on screen.
+    std::string player = "Player";
 };
 
 /// `torvane replay FILE`: plays the round record in FILE again (in a window with `render`).

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     app.add_flag("--debug-messages", play.debugMessages,
                  "let the game's debug messages through; with --development the log is kept in debugLog.txt");
     app.add_option("--seed", play.seed, "random seed (default 1)");
+    app.add_option("--server", play.server, "the leaderboard server, e.g. http://127.0.0.1:8080");
+    app.add_option("--player", play.player, "the name to register with the server (else the game asks)");
 
     // torvane sim: the fixed-step driver.
     CLI::App* sim = app.add_subcommand("sim", "run the game without a window, driven by a script");
@@ -96,6 +98,9 @@ int main(int argc, char** argv) {
                   "development build; prints the frame profile at the end");
     sim->add_flag("--debug-messages", simOptions.debugMessages, "let the game's debug messages through");
     sim->add_option("--seed", simOptions.seed, "random seed (default 1)");
+    sim->add_option("--server", simOptions.server, "the leaderboard server, e.g. http://127.0.0.1:8080");
+    sim->add_option("--player", simOptions.player,
+                    "the name to register with the server (default \"Player\"; \"\": the game asks)");
 
     // torvane replay: a round record played again.
     CLI::App* replay = app.add_subcommand("replay", "replay a round record and print what it scores");

@@ -1,5 +1,6 @@
-// The desktop's leaderboards: each board keeps every user's best score in an SQLite file in the data
-// folder; completions are delivered in a later frame by the task scheduler.
+// The desktop's leaderboards: the local board keeps the player's best scores with their dates in an
+// SQLite file in the data folder, and with a server the board is the server's (SocialServer.cpp);
+// completions are delivered in a later frame by the task scheduler.
 #include "platform/social.h"
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/SocialServer.h"
 #include "engine/SqliteFile.h"
 #include "platform/log.h"
 #include "platform/tasks.h"
@@ -43,6 +45,7 @@ struct RunState {
     /// What has failed, logged once, and not worked since ("open", "write a score", "read the scores"):
     /// later failures of it stay quiet. Reads that work say nothing about writes, so each has its own.
     std::set<std::string> failing;
+    std::optional<BoardView> lastBoard;
 };
 
 RunState& run() {
@@ -58,10 +61,17 @@ using sqlite::isDamage;
 using sqlite::Statement;
 
 bool prepareSchema(sqlite3* db) {
+    // `bests` holds each best score a player reached (above 0) with its date; the older `scores` table
+    // (one row per login name) is read once into it.
     const char* sql =
         "CREATE TABLE IF NOT EXISTS scores ("
         " board TEXT NOT NULL, user TEXT NOT NULL, value INTEGER NOT NULL, date INTEGER NOT NULL,"
-        " PRIMARY KEY (board, user))";
+        " PRIMARY KEY (board, user));"
+        "CREATE TABLE IF NOT EXISTS bests ("
+        " board TEXT NOT NULL, value INTEGER NOT NULL, date INTEGER NOT NULL, PRIMARY KEY (board, value));"
+        "INSERT OR IGNORE INTO bests (board, value, date) SELECT board, value, date FROM scores WHERE value "
+        "> 0;"
+        "DELETE FROM scores";
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
@@ -148,20 +158,20 @@ template <class Fn> bool withDatabase(const char* what, Fn&& fn) {
     return ok;
 }
 
-bool storeBest(const std::string& board, const std::string& user, std::int64_t value, std::time_t date) {
+/// Keeps `value` as the player's new best when it beats the bests kept (a save reports the best score
+/// again and again: the first report of each best keeps its date); 0, a save before any round, is none.
+bool storeBest(const std::string& board, std::int64_t value, std::time_t date) {
+    if (value <= 0) return true;
     return withDatabase("write a score", [&](sqlite3* db) {
-        Statement st(db,
-                     "INSERT INTO scores (board, user, value, date) VALUES (?1, ?2, ?3, ?4)"
-                     " ON CONFLICT (board, user) DO UPDATE SET value = excluded.value, date = excluded.date"
-                     " WHERE excluded.value > scores.value");
+        Statement st(db, "INSERT OR IGNORE INTO bests (board, value, date) SELECT ?1, ?2, ?3"
+                         " WHERE ?2 > (SELECT COALESCE(MAX(value), 0) FROM bests WHERE board = ?1)");
         if (!st.ok()) {
             logFailure("write a score", db);
             return false;
         }
         sqlite3_bind_text(st.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.get(), 2, user.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st.get(), 3, value);
-        sqlite3_bind_int64(st.get(), 4, static_cast<sqlite3_int64>(date));
+        sqlite3_bind_int64(st.get(), 2, value);
+        sqlite3_bind_int64(st.get(), 3, static_cast<sqlite3_int64>(date));
         if (sqlite3_step(st.get()) != SQLITE_DONE) {
             logFailure("write a score", db);
             return false;
@@ -175,6 +185,36 @@ Task deliver(std::function<void()> fn) {
     fn();
 }
 
+/// The board as the local board has it.
+BoardView localBoard(const std::string& board) {
+    BoardView v;
+    v.signedIn = run().authenticated;
+    v.name = LocalUser::id();
+    v.mine = scoresNow(board);
+    return v;
+}
+
+/// Loads the board from the server when it answers, else the local one; remembers it as the last.
+void loadView(const std::string& board, std::function<void(BoardView)> done) {
+    if (server::active() && run().authenticated && server::hasToken()) {
+        server::loadSummary(board, [board, done = std::move(done)](std::optional<BoardView> online) {
+            BoardView v = online ? *online : localBoard(board);
+            v.signedIn = run().authenticated;
+            if (v.name.empty()) v.name = LocalUser::id();
+            run().lastBoard = v;
+            if (done) done(std::move(v));
+        });
+        return;
+    }
+    BoardView v = localBoard(board);
+    later([v = std::move(v), done = std::move(done)]() mutable {
+        run().lastBoard = v;
+        if (done) done(std::move(v));
+    });
+}
+
+} // namespace
+
 /// Runs `fn` on the main thread in a later frame; dropped (logged) when no engine runs.
 void later(std::function<void()> fn) {
     if (!Engine::currentOrNull()) {
@@ -184,7 +224,9 @@ void later(std::function<void()> fn) {
     tasks::run(deliver(std::move(fn)));
 }
 
-} // namespace
+void detail::setAuthenticated(bool on) {
+    run().authenticated = on;
+}
 
 std::string Score::dateText() const {
     std::tm local{};
@@ -200,6 +242,8 @@ bool LocalUser::authenticated() {
 
 std::string LocalUser::id() {
     if (!idOverride().empty()) return idOverride();
+    if (server::active())
+        if (std::string name = server::playerName(); !name.empty()) return name;
     const char* user = std::getenv("USER");
     return (user && *user) ? std::string(user) : std::string("Player");
 }
@@ -209,6 +253,20 @@ void LocalUser::setId(std::string id) {
 }
 
 void LocalUser::authenticate(std::function<void(bool)> done) {
+    if (server::active() && !server::hasToken()) {
+        const std::string name = server::playerName();
+        if (name.empty()) {
+            // The game asks the player for a name (needsPlayerName) and registers it.
+            later([done = std::move(done)] {
+                if (done) done(false);
+            });
+            return;
+        }
+        registerPlayer(name, [done = std::move(done)](bool ok, std::string) {
+            if (done) done(ok);
+        });
+        return;
+    }
     later([done = std::move(done)] {
         run().authenticated = true;
         if (done) done(true);
@@ -222,7 +280,10 @@ void reportScore(std::int64_t score, const std::string& board, std::function<voi
     else if (board.empty())
         Log::warning("Leaderboard: a score was not reported: no leaderboard id");
     else
-        ok = storeBest(board, LocalUser::id(), score, std::time(nullptr));
+        ok = storeBest(board, score, std::time(nullptr));
+    // The board as it stands after the report: the server's once it has taken the round (it reloads then),
+    // else the local one.
+    if (ok && !(server::active() && server::submitBest(board))) loadView(board, nullptr);
     later([done = std::move(done), ok] {
         if (done) done(ok);
     });
@@ -231,13 +292,14 @@ void reportScore(std::int64_t score, const std::string& board, std::function<voi
 std::vector<Score> scoresNow(const std::string& board) {
     std::vector<Score> out;
     withDatabase("read the scores", [&](sqlite3* db) {
-        Statement st(db, "SELECT user, value, date FROM scores WHERE board = ?1"
-                         " ORDER BY value DESC, date ASC, user ASC");
+        Statement st(db, "SELECT ?2, value, date FROM bests WHERE board = ?1 ORDER BY value DESC, date ASC");
         if (!st.ok()) {
             logFailure("read the scores", db);
             return false;
         }
+        const std::string user = LocalUser::id();
         sqlite3_bind_text(st.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.get(), 2, user.c_str(), -1, SQLITE_TRANSIENT);
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             Score s;
@@ -259,10 +321,17 @@ std::vector<Score> scoresNow(const std::string& board) {
 }
 
 void loadScores(const std::string& board, std::function<void(std::vector<Score>)> done) {
-    auto scores = scoresNow(board);
-    later([done = std::move(done), scores = std::move(scores)]() mutable {
-        if (done) done(std::move(scores));
+    loadView(board, [done = std::move(done)](BoardView v) {
+        if (done) done(v.online ? std::move(v.top) : std::move(v.mine));
     });
+}
+
+void loadBoard(const std::string& board, std::function<void(BoardView)> done) {
+    loadView(board, std::move(done));
+}
+
+std::optional<BoardView> lastBoard() {
+    return run().lastBoard;
 }
 
 void showLeaderboardUI(const std::string& board) {

@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "services/MyNameEntry.h"
 #include "stage/MyCube.h"
 
 namespace {
@@ -38,7 +39,8 @@ void MyInput::MyUpdate() {
     if (result != MyLocation::None) myInputQueue.push_back(result);
 
     // Debug pause: P freezes time, and unfreezes any other time scale to normal speed.
-    if (tv::Input::keyDown("P")) tv::Time::setTimeScale(tv::Time::timeScale() == 1.0f ? 0.0f : 1.0f);
+    if (tv::Input::keyDown("P") && !MyNameEntry::MyIsShown())
+        tv::Time::setTimeScale(tv::Time::timeScale() == 1.0f ? 0.0f : 1.0f);
 }
 
 tv::Vec2 MyInput::MySwipeCentre() const {

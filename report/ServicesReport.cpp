@@ -31,6 +31,20 @@ void registerServicesReport() {
             {"leaderboardEntries", board.empty() ? 0 : tv::social::scoresNow(board).size()},
             {"leaderboardShown", overlay && overlay->gameObject().activeInHierarchy()},
         };
+        // The board shown last (at sign-in or on the scores screen); absent until one has loaded.
+        if (auto b = tv::social::lastBoard()) {
+            nlohmann::json top = nlohmann::json::array(), mine = nlohmann::json::array();
+            for (const auto& e : b->top)
+                top.push_back({{"name", e.userId}, {"score", e.value}});
+            for (const auto& e : b->mine)
+                mine.push_back({{"score", e.value}, {"date", e.dateText()}});
+            out["leaderboard"] = {{"signedIn", b->signedIn},
+                                  {"online", b->online},
+                                  {"name", b->name},
+                                  {"rank", b->rank > 0 ? nlohmann::json(b->rank) : nlohmann::json(nullptr)},
+                                  {"top", top},
+                                  {"mine", mine}};
+        }
         if (auto* app = common->appSpecific())
             out["MyAppSpecific"] = {
                 {"myGameName", app->myGameName},

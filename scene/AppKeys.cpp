@@ -8,6 +8,7 @@
 #include "report/Report.h"
 #include "scene/Scenes.h"
 #include "services/MyLeaderboardOverlay.h"
+#include "services/MyNameEntry.h"
 #include "stage/MyCube.h"
 
 namespace torvane {
@@ -27,6 +28,12 @@ void UiEscapeKey::awake() {
 
 void UiEscapeKey::update() {
     if (!tv::Input::keyDown("Escape")) return;
+    // The name panel of the first sign-in: Escape leaves it, as its LATER button does.
+    if (auto* entry = tv::scene::findObjectOfType<MyNameEntry>(true);
+        entry && entry->gameObject().activeInHierarchy()) {
+        entry->MyButtonAction_NameLater();
+        return;
+    }
     // The leaderboard lies over whatever screen opened it: Escape closes it first, as its button does.
     if (auto* board = tv::scene::findObjectOfType<MyLeaderboardOverlay>(true);
         board && board->gameObject().activeInHierarchy()) {

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libx11-dev libepoxy-dev libglm-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsqlite3-dev libpugixml-dev libpng-dev libcli11-dev nlohmann-json3-dev
+  libcpp-httplib-dev libssl-dev libpq-dev postgresql openssl curl
   libgtest-dev libgmock-dev libbenchmark-dev jq
   clang libclang-rt-14-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 xvfb xauth openbox

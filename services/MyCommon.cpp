@@ -8,6 +8,7 @@
 #include "platform/social.h"
 #include "services/MyAppSpecific.h"
 #include "services/MyLeaderboardOverlay.h"
+#include "services/MyNameEntry.h"
 
 MyCommon::MyCommon() {
     myShouldShowDebugMessages = tv::AppInfo::debugMessages();
@@ -45,6 +46,22 @@ void MyCommon::MyDebugLog(const std::string& text) const {
 
 void MyCommon::MyGameCenter_Authenticate() {
     tv::Log::info("AUTHENTICATE");
+    if (tv::social::needsPlayerName()) {
+        // The first sign-in with a leaderboard server: the player picks the name to register.
+        tv::Ref<MyCommon> self(this);
+        MyNameEntry* entry = MyNameEntry::MyShow(
+            [self](const std::string& name) {
+                tv::social::registerPlayer(name, [self](bool success, std::string message) {
+                    if (auto* e = tv::scene::findObjectOfType<MyNameEntry>(true)) e->MyDone(success, message);
+                    if (self && success) self->MyGameCenter_ProcessAuthentication(true);
+                });
+            },
+            [self] {
+                if (self) self->MyGameCenter_ProcessAuthentication(false);
+            });
+        if (!entry) MyGameCenter_ProcessAuthentication(false);
+        return;
+    }
     // The desktop's leaderboard is the social back end already; there is no service to activate.
     tv::social::LocalUser::authenticate([self = tv::Ref<MyCommon>(this)](bool success) {
         if (self) self->MyGameCenter_ProcessAuthentication(success);

@@ -79,9 +79,9 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     panel.addComponent<tv::Image>().color = tv::Color{0.12f, 0.13f, 0.16f, 0.96f};
 
     auto& title = uiChild(panel, "LeaderboardTitle");
-    // Top to bottom: the title, the list and the button. The list holds kMaxRows rows of one line each at
-    // the score's size with room to spare (a line of a 38-unit size takes about 44 units), and ends above
-    // the button.
+    // Top to bottom: the title, the list, the player's place and own rounds, and the button. The list holds
+    // kMaxRows rows of one line each at the score's size with room to spare (a line of a 38-unit size takes
+    // about 44 units); the lines below it hold kMineLines lines of kMineFontSize and end above the button.
     title.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {560, 90}, {0, -36});
     auto& titleText = title.addComponent<tv::Text>();
     titleText.text = "LEADERBOARD";
@@ -96,6 +96,24 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     listText.alignment = tv::TextAnchor::UpperLeft;
     listText.lineSpacing = 1;
     listText.wrap = false; // a row is one line: a long one never pushes the rows below it down
+    // Below the list, when the server answered: the player's place and own best rounds.
+    auto& mine = uiChild(panel, "LeaderboardMine");
+    mine.getComponent<tv::RectTransform>()->setAnchored({0.5f, 1}, {540, 230}, {0, -630});
+    auto& mineText = mine.addComponent<tv::Text>();
+    mineText.font = font;
+    mineText.fontSize = kMineFontSize;
+    mineText.alignment = tv::TextAnchor::UpperLeft;
+    mineText.lineSpacing = 1;
+    mineText.wrap = false;
+    // Beside the title when a server was to be reached and did not answer.
+    auto& offline = uiChild(panel, "LeaderboardOffline");
+    offline.getComponent<tv::RectTransform>()->setAnchored({1, 1}, {160, 36}, {-90, -118});
+    auto& offlineText = offline.addComponent<tv::Text>();
+    offlineText.text = "OFFLINE";
+    offlineText.font = bold;
+    offlineText.fontSize = 24;
+    offlineText.color = tv::Color{1, 0.55f, 0.5f, 1};
+    offline.setActive(false);
 
     auto& close = uiChild(panel, "LeaderboardClose");
     close.getComponent<tv::RectTransform>()->setAnchored({0.5f, 0}, {260, 84}, {0, 40});
@@ -112,6 +130,8 @@ MyLeaderboardOverlay& MyLeaderboardOverlay::MyBuild(tv::Canvas& canvas) {
     overlay.myPanel = panel.getComponent<tv::RectTransform>();
     overlay.myText_Title = &titleText;
     overlay.myText_Scores = &listText;
+    overlay.myText_Mine = &mineText;
+    overlay.myText_Offline = &offlineText;
     auto& button = close.addComponent<tv::Button>();
     button.targetGraphic = &closeImage;
     button.bind(overlay, "MyButtonAction_CloseLeaderboard");
@@ -131,8 +151,8 @@ void MyLeaderboardOverlay::MyFitToCanvas() {
     panel->transform().setLocalScale({scale, scale, 1});
     const float width = std::min(kPanelWidth, (myFittedCanvas_.x - 2 * kPanelMargin) / scale);
     panel->setSizeDelta({width, panel->sizeDelta().y});
-    // The title and the list keep their margins inside the panel.
-    for (const auto* text : {myText_Title.get(), myText_Scores.get()})
+    // The title, the list and the lines below it keep their margins inside the panel.
+    for (const auto* text : {myText_Title.get(), myText_Scores.get(), myText_Mine.get()})
         if (text)
             if (auto* rect = text->gameObject().getComponent<tv::RectTransform>())
                 rect->setSizeDelta({width - (text == myText_Title.get() ? 40 : 60), rect->sizeDelta().y});
@@ -144,11 +164,12 @@ void MyLeaderboardOverlay::MyOpen(const std::string& board) {
     transform().setAsLastSibling();
     MyFitToCanvas();
     if (myText_Scores) myText_Scores->text = "Loading...";
-    tv::social::loadScores(
-        board, [self = tv::Ref<MyLeaderboardOverlay>(this), board](std::vector<tv::social::Score> scores) {
-            // A later open of another board wins.
-            if (self && self->myLeaderboard == board) self->MyFill(scores);
-        });
+    if (myText_Mine) myText_Mine->text = "";
+    tv::social::loadBoard(board,
+                          [self = tv::Ref<MyLeaderboardOverlay>(this), board](tv::social::BoardView view) {
+                              // A later open of another board wins.
+                              if (self && self->myLeaderboard == board) self->MyFill(view);
+                          });
 }
 
 void MyLeaderboardOverlay::update() {
@@ -157,13 +178,33 @@ void MyLeaderboardOverlay::update() {
     if (canvas && canvas->size() != myFittedCanvas_) MyFitToCanvas();
 }
 
-void MyLeaderboardOverlay::MyFill(const std::vector<tv::social::Score>& scores) {
-    if (myText_Scores) myText_Scores->text = MyFormatRows(scores);
+void MyLeaderboardOverlay::MyFill(const tv::social::BoardView& board) {
+    if (myText_Scores)
+        myText_Scores->text = board.online ? MyFormatRows(board.top) : MyFormatOwnRounds(board.mine);
+    if (myText_Mine) myText_Mine->text = board.online ? MyFormatMine(board) : std::string();
+    // The mark shows only where a server was to be reached.
+    if (myText_Offline) myText_Offline->gameObject().setActive(tv::social::hasServer() && !board.online);
 }
 
 void MyLeaderboardOverlay::MyButtonAction_CloseLeaderboard() {
     gameObject().setActive(false);
 }
+
+namespace {
+
+/// A row of the list or below it: place, name and score, outside text escaped so it is drawn as written.
+std::string row(size_t place, const tv::social::Score& s, const std::string& scoreSize) {
+    return std::to_string(s.rank > 0 ? static_cast<size_t>(s.rank) : place) + ".  " +
+           tv::escapeMarkup(shownName(s.userId, MyLeaderboardOverlay::kMaxNameLength)) + "  " +
+           (scoreSize.empty() ? tv::escapeMarkup(s.formattedValue)
+                              : "<size=" + scoreSize + ">" + tv::escapeMarkup(s.formattedValue) + "</size>");
+}
+
+std::string shortDate(const tv::social::Score& s) {
+    return s.dateText().substr(0, 16); // "YYYY-MM-DD HH:MM"
+}
+
+} // namespace
 
 std::string MyLeaderboardOverlay::MyFormatRows(const std::vector<tv::social::Score>& scores) {
     if (scores.empty()) return "No scores yet.\nPlay a Challenge round to set one.";
@@ -171,11 +212,36 @@ std::string MyLeaderboardOverlay::MyFormatRows(const std::vector<tv::social::Sco
     const size_t n = std::min(scores.size(), static_cast<size_t>(kMaxRows));
     for (size_t i = 0; i < n; ++i) {
         if (i) rows += "\n";
-        // Names and values come from the leaderboard's store: drawn as written, never as markup.
-        rows += std::to_string(i + 1) + ".  " +
-                tv::escapeMarkup(shownName(scores[i].userId, kMaxNameLength)) +
-                "  <size=" + std::to_string(kScoreFontSize) + ">" +
-                tv::escapeMarkup(scores[i].formattedValue) + "</size>";
+        rows += row(i + 1, scores[i], std::to_string(kScoreFontSize));
     }
     return rows;
+}
+
+std::string MyLeaderboardOverlay::MyFormatOwnRounds(const std::vector<tv::social::Score>& rounds) {
+    if (rounds.empty()) return "No scores yet.\nPlay a Challenge round to set one.";
+    std::string rows;
+    const size_t n = std::min(rounds.size(), static_cast<size_t>(kMaxRows));
+    for (size_t i = 0; i < n; ++i) {
+        if (i) rows += "\n";
+        rows += std::to_string(i + 1) + ".  <size=" + std::to_string(kMineFontSize) + ">" +
+                shortDate(rounds[i]) + "</size>  <size=" + std::to_string(kScoreFontSize) + ">" +
+                tv::escapeMarkup(rounds[i].formattedValue) + "</size>";
+    }
+    return rows;
+}
+
+std::string MyLeaderboardOverlay::MyFormatMine(const tv::social::BoardView& board) {
+    std::vector<std::string> lines;
+    lines.push_back(board.rank > 0 ? "YOU: #" + std::to_string(board.rank) : "YOU: NOT RANKED");
+    for (size_t i = 0; i < board.around.size() && lines.size() < 4; ++i)
+        lines.push_back(row(i + 1, board.around[i], ""));
+    if (!board.mine.empty() && lines.size() + 2 <= static_cast<size_t>(kMineLines)) {
+        lines.push_back("YOUR BEST ROUNDS");
+        for (size_t i = 0; i < board.mine.size() && lines.size() < static_cast<size_t>(kMineLines); ++i)
+            lines.push_back(tv::escapeMarkup(board.mine[i].formattedValue) + "  " + shortDate(board.mine[i]));
+    }
+    std::string text;
+    for (const auto& l : lines)
+        text += (text.empty() ? "" : "\n") + l;
+    return text;
 }

@@ -18,19 +18,24 @@ public:
 
     /// The leaderboard shown (or last shown).
     std::string myLeaderboard;
-    /// The title and the list of entries.
+    /// The title, the board's best players (left column), the player's place and own best rounds (right
+    /// column), and the "OFFLINE" mark shown when the server can't be reached.
     tv::Ref<tv::Text> myText_Title;
     tv::Ref<tv::Text> myText_Scores;
+    tv::Ref<tv::Text> myText_Mine;
+    tv::Ref<tv::Text> myText_Offline;
     /// The close button (object "LeaderboardClose").
     tv::Ref<tv::Button> myButton_Close;
     /// The panel behind them: kPanelWidth x kPanelHeight, narrower on narrow screens (the screen less a
     /// margin each side) and scaled down as a whole on screens too low for it (landscape ones).
     tv::Ref<tv::RectTransform> myPanel;
-    static constexpr float kPanelWidth = 600, kPanelHeight = 760, kPanelMargin = 24;
+    static constexpr float kPanelWidth = 600, kPanelHeight = 1000, kPanelMargin = 24;
     /// The list's letter size, and the size of the scores in it; each row stays one line.
     static constexpr int kRowFontSize = 34, kScoreFontSize = 38;
     /// Names longer than this many characters are cut, with an ellipsis, so every row fits its line.
     static constexpr int kMaxNameLength = 12;
+    /// The letter size of the player's place and own rounds below the list, and how many lines they take.
+    static constexpr int kMineFontSize = 26, kMineLines = 7;
 
     /// Shows the screen of `board`: the overlay in the scene (a scene may place one in advance, inactive),
     /// or one built under the front-most canvas. Logged and skipped when there is no canvas.
@@ -42,13 +47,18 @@ public:
     void MyFitToCanvas();
     /// Activates the overlay in front of its siblings, fits it and loads the entries of `board`.
     void MyOpen(const std::string& board);
-    /// Lists the entries (best first, at most kMaxRows).
-    void MyFill(const std::vector<tv::social::Score>& scores);
+    /// Shows a board: the best players, the player's rank with the neighbours, the own best rounds.
+    void MyFill(const tv::social::BoardView& board);
     /// Hides the overlay.
     void MyButtonAction_CloseLeaderboard();
 
-    /// The list text for a set of entries.
+    /// The list: the best players (at most kMaxRows, one line each: place, name, score); with no server
+    /// to be reached, the player's own best rounds, their dates in the names' place.
     static std::string MyFormatRows(const std::vector<tv::social::Score>& scores);
+    static std::string MyFormatOwnRounds(const std::vector<tv::social::Score>& rounds);
+    /// Below the list, when the server answered: the player's place with the neighbours, and the own
+    /// best rounds with their dates (at most kMineLines lines).
+    static std::string MyFormatMine(const tv::social::BoardView& board);
 
 protected:
     /// Refits when the window changes its size while the overlay is shown.

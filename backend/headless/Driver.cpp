@@ -122,6 +122,7 @@ std::optional<int> Driver::step() {
         failure = Failure{kExitScriptError, reader_->error()->text()};
     }
     reader_.reset();
+    if (hooks_.settle) hooks_.settle();
     if (ownSession_) session_->stop();
     if (options_.printProfile) printProfile();
     if (failure) {
@@ -377,6 +378,7 @@ std::optional<Driver::Failure> Driver::execute(const Command& c) {
     case CommandKind::Restart:
         return restart();
     case CommandKind::Report:
+        if (hooks_.settle) hooks_.settle();
         out_ << (hooks_.report ? hooks_.report() : std::string("{}")) << '\n';
         out_.flush();
         break;

@@ -108,7 +108,7 @@ std::string readFile(const fs::path& p) {
 struct Stores {
     int played = 0, best = 0, diamonds = 0;
     std::size_t designs = 0;
-    std::map<std::string, long long> leaderboard; // board + user -> best
+    std::map<std::string, long long> leaderboard; // board -> best
 };
 
 /// Opens both stores of `data`, failing the trial when one does not open cleanly.
@@ -155,8 +155,9 @@ Stores open(const fs::path& data, const std::string& trial) {
             sqlite3_finalize(st);
             // A file made but killed before its table was written is an empty database, which the game
             // completes at its next open.
-            if (sqlite3_prepare_v2(db, "SELECT board, user, value FROM scores", -1, &st, nullptr) ==
-                SQLITE_OK) {
+            // The board keeps each best the player reached; the highest is the player's best.
+            if (sqlite3_prepare_v2(db, "SELECT board, 'best', MAX(value) FROM bests GROUP BY board", -1, &st,
+                                   nullptr) == SQLITE_OK) {
                 while (sqlite3_step(st) == SQLITE_ROW)
                     s.leaderboard[std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) +
                                   "/" + reinterpret_cast<const char*>(sqlite3_column_text(st, 1))] =

@@ -83,7 +83,7 @@ TEST_F(ServicesFixture, SignInCompletesInALaterFrameAndLastsForOneRun) {
     EXPECT_FALSE(social::LocalUser::authenticated());
 }
 
-TEST_F(ServicesFixture, ReportsNeedSignInAndKeepTheBestPerUserAcrossReopen) {
+TEST_F(ServicesFixture, ReportsNeedSignInAndKeepEachNewBestAcrossReopen) {
     const std::string board = "torvane.test";
     {
         Engine e;
@@ -97,12 +97,12 @@ TEST_F(ServicesFixture, ReportsNeedSignInAndKeepTheBestPerUserAcrossReopen) {
         social::LocalUser::setId("ann");
         social::reportScore(40, board, record);
         social::reportScore(25, board, record); // lower: kept out
-        social::LocalUser::setId("bob");
+        social::reportScore(0, board, record);  // a save before any round: no best
         social::reportScore(55, board, record);
         social::reportScore(60, "", record); // no board
         EXPECT_EQ(results, std::vector<bool>{false});
         frames(e, 1);
-        EXPECT_EQ(results, (std::vector<bool>{false, true, true, true, false}));
+        EXPECT_EQ(results, (std::vector<bool>{false, true, true, true, true, false}));
     }
     ASSERT_TRUE(fs::exists(data.dir / "leaderboard.db"));
     Engine e;
@@ -118,12 +118,13 @@ TEST_F(ServicesFixture, ReportsNeedSignInAndKeepTheBestPerUserAcrossReopen) {
     EXPECT_FALSE(arrived);
     frames(e, 1);
     ASSERT_TRUE(arrived);
-    ASSERT_EQ(loaded.size(), 2u);
+    // The player's own bests, best first, each with the date it was reached.
+    ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[0].userId, "ann");
     EXPECT_EQ(loaded[0].value, 70);
     EXPECT_EQ(loaded[0].formattedValue, "70");
-    EXPECT_EQ(loaded[1].userId, "bob");
     EXPECT_EQ(loaded[1].value, 55);
+    EXPECT_EQ(loaded[2].value, 40);
     EXPECT_GT(loaded[1].date, 0);
     EXPECT_EQ(loaded[1].dateText().size(), std::string("2024-01-02 03:04:05").size());
     EXPECT_TRUE(social::scoresNow("another.board").empty());

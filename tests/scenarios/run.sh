@@ -44,9 +44,11 @@ for script in "$here"/*.script; do
   echo "ok: $name"
 done
 
-# A whole game in two processes reports the same, byte for byte (the scenario test runs it twice in one).
+# A whole game in two processes reports the same, byte for byte (the scenario test runs it twice in one),
+# but for the dates the leaderboard keeps: the wall-clock times the bests were reached.
 for run in 1 2; do
-  "$bin" sim --data-dir "$work/twice$run" --script "$here/records_restart.script" >"$work/twice$run.out" 2>&1
+  "$bin" sim --data-dir "$work/twice$run" --script "$here/records_restart.script" 2>&1 |
+    sed -E 's/"date":"[0-9: -]{19}"/"date":"DATE"/g' >"$work/twice$run.out"
 done
 if cmp -s "$work/twice1.out" "$work/twice2.out" && [ -s "$work/twice1.out" ]; then
   echo "ok: a whole game runs the same twice"

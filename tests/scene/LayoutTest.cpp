@@ -103,8 +103,11 @@ TEST_P(Layout, LeaderboardFitsAndItsTenRowsClearTheCloseButton) {
     frames(2);
     auto* overlay = scene::findObjectOfType<MyLeaderboardOverlay>();
     ASSERT_NE(overlay, nullptr);
-    // A full list: five-digit scores, and names up to one longer than the list shows.
-    std::vector<social::Score> scores;
+    // A full board: five-digit scores, names up to one longer than the list shows, the player's place with
+    // neighbours of long names, and more own rounds than the lines below the list hold.
+    social::BoardView board;
+    board.online = true;
+    board.rank = 11;
     for (int i = 0; i < MyLeaderboardOverlay::kMaxRows; ++i) {
         social::Score s;
         s.userId = i == 0   ? "alexandra.konstantinopoulou"
@@ -112,55 +115,76 @@ TEST_P(Layout, LeaderboardFitsAndItsTenRowsClearTheCloseButton) {
                             : "player" + std::to_string(i);
         s.value = 99999 - i * 1111;
         s.formattedValue = std::to_string(s.value);
-        scores.push_back(s);
+        s.rank = i + 1;
+        board.top.push_back(s);
     }
-    overlay->MyFill(scores);
+    for (int i = 0; i < 3; ++i) {
+        social::Score s = board.top[0];
+        s.rank = 10 + i;
+        board.around.push_back(s);
+    }
+    for (int i = 0; i < 6; ++i) {
+        social::Score s = board.top[0];
+        s.date = 1700000000 + i;
+        board.mine.push_back(s);
+    }
+    overlay->MyFill(board);
     frames(1);
     const Box title = box(&overlay->myText_Title->gameObject());
     const Box list = box(&overlay->myText_Scores->gameObject());
+    const Box mine = box(&overlay->myText_Mine->gameObject());
     const Box close = box(&overlay->myButton_Close->gameObject());
     // The panel lies on the screen with a margin all round (scaled down on low screens), and holds the
-    // title, the list and the button, one below the other.
+    // title, the list, the player's place and the button, one below the other.
     const Box panel = box(&overlay->myPanel->gameObject());
     EXPECT_GT(panel.left, 0);
     EXPECT_LT(panel.right, static_cast<float>(width));
     EXPECT_GT(panel.bottom, 0);
     EXPECT_LT(panel.top, static_cast<float>(height));
-    for (const Box& b : {title, list, close}) {
+    for (const Box& b : {title, list, mine, close}) {
         EXPECT_GE(b.left, panel.left);
         EXPECT_LE(b.right, panel.right);
         EXPECT_LE(b.top, panel.top);
         EXPECT_GE(b.bottom, panel.bottom);
     }
     EXPECT_GE(title.bottom, list.top);
-    EXPECT_GE(list.bottom, close.top);
+    EXPECT_GE(list.bottom, mine.top);
+    EXPECT_GE(mine.bottom, close.top);
 
-    // The rows as the renderer lays them out: one line each, every letter inside the list's rectangle,
-    // so the last row ends above the close button.
+    // The rows as the renderer lays them out: one line each, every letter inside its text's rectangle, so
+    // the last row ends above the close button.
     gl::FontLibrary fonts;
     if (!fonts.ok() || fonts.face("DejaVu Sans", false) < 0) GTEST_SKIP() << "DejaVu Sans is not installed";
-    const Text& rows = *overlay->myText_Scores;
-    const Vec2 size = rows.gameObject().getComponent<RectTransform>()->size();
-    gl::TextRequest request;
-    request.text = rows.text;
-    request.family = rows.font ? rows.font->family : request.family;
-    request.bold = rows.font && rows.font->bold;
-    request.fontSize = static_cast<float>(rows.fontSize);
-    request.alignment = rows.alignment;
-    request.lineSpacing = rows.lineSpacing;
-    request.wrap = rows.wrap;
-    request.rectSize = size;
-    request.pixelsPerUnit = (list.top - list.bottom) / size.y;
-    const gl::TextResult laid = gl::layoutText(fonts, request);
-    EXPECT_EQ(laid.lineCount, MyLeaderboardOverlay::kMaxRows);
-    float inkBottom = 1e9f, inkRight = -1e9f;
-    for (const gl::TextQuad& q : laid.quads) {
-        inkBottom = std::min(inkBottom, q.min.y);
-        inkRight = std::max(inkRight, q.max.x);
-    }
-    EXPECT_GE(inkBottom, 0) << "the last row reaches below the list";
-    EXPECT_LE(inkRight, size.x) << "a row runs past the list's side";
-    EXPECT_GT(list.bottom + inkBottom * request.pixelsPerUnit, close.top);
+    auto laysOut = [&](const Text& rows, const Box& at, int lines) {
+        const Vec2 size = rows.gameObject().getComponent<RectTransform>()->size();
+        gl::TextRequest request;
+        request.text = rows.text;
+        request.family = rows.font ? rows.font->family : request.family;
+        request.bold = rows.font && rows.font->bold;
+        request.fontSize = static_cast<float>(rows.fontSize);
+        request.alignment = rows.alignment;
+        request.lineSpacing = rows.lineSpacing;
+        request.wrap = rows.wrap;
+        request.rectSize = size;
+        request.pixelsPerUnit = (at.top - at.bottom) / size.y;
+        const gl::TextResult laid = gl::layoutText(fonts, request);
+        EXPECT_EQ(laid.lineCount, lines) << rows.text;
+        float inkBottom = 1e9f, inkRight = -1e9f;
+        for (const gl::TextQuad& q : laid.quads) {
+            inkBottom = std::min(inkBottom, q.min.y);
+            inkRight = std::max(inkRight, q.max.x);
+        }
+        EXPECT_GE(inkBottom, 0) << "the last row reaches below its rectangle: " << rows.text;
+        EXPECT_LE(inkRight, size.x) << "a row runs past the rectangle's side: " << rows.text;
+        EXPECT_GT(at.bottom + inkBottom * request.pixelsPerUnit, close.top);
+    };
+    laysOut(*overlay->myText_Scores, list, MyLeaderboardOverlay::kMaxRows);
+    laysOut(*overlay->myText_Mine, mine, MyLeaderboardOverlay::kMineLines);
+    // Offline the list holds the own rounds with their dates.
+    board.online = false;
+    overlay->MyFill(board);
+    frames(1);
+    laysOut(*overlay->myText_Scores, list, 6);
 }
 
 TEST(CameraFit, TheSpinnerScalesAsTheCanvasOnTallScreensAndKeepsItsViewOnWideOnes) {

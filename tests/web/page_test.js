@@ -122,12 +122,17 @@ async function playEdition(browser, edition) {
 }
 
 // The report without what depends on how long the page ran in real time before the script (the frame
-// counter, the clock and the colour that cycles with it).
+// counter, the clock and the colour that cycles with it), nor the local leaderboard's wall-clock dates and
+// the platform's login name it shows.
 function comparable(report) {
   const r = JSON.parse(JSON.stringify(report));
   delete r.frame;
   delete r.time;
   if (r.MyCube) delete r.MyCube.pingPongColor;
+  if (r.leaderboard) {
+    delete r.leaderboard.name;
+    for (const m of r.leaderboard.mine || []) delete m.date;
+  }
   return r;
 }
 

@@ -1,0 +1,362 @@
+// The leaderboard server's client: sign-in by name and token, sending the best round, loading the board.
+// Requests run one after another on a thread of their own; each completion is delivered on the main
+// thread by a task that looks once a frame whether its answer has come.
+#include "engine/SocialServer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#ifndef __EMSCRIPTEN__
+#include <httplib.h>
+#endif
+
+#include "engine/Engine.h"
+#include "platform/log.h"
+#include "platform/rounds.h"
+#include "platform/settings.h"
+#include "platform/tasks.h"
+
+namespace tv::social {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kTokenKey = "Leaderboard Token";
+constexpr const char* kNameKey = "Leaderboard Name";
+constexpr const char* kSentKey = "Leaderboard Sent Round";
+constexpr const char* kUnreachable =
+    "The leaderboard server can't be reached: the local board is shown until it can.";
+
+struct Config {
+    std::string url, playerName;
+};
+Config& config() {
+    static Config c;
+    return c;
+}
+
+/// One request and, once `ready`, its answer (status 0: no answer).
+struct Call {
+    std::string method, path, body, token;
+    std::atomic<bool> ready{false};
+    bool delivered = false;
+    int status = 0;
+    std::string answer;
+    std::function<void(int, const std::string&)> done;
+    std::uint64_t generation = 0;
+};
+
+/// The request thread and the calls under way; lives as long as the process.
+class Network {
+public:
+    void start(std::shared_ptr<Call> c) {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        queue_.push_back(c);
+        inflight_.push_back(std::move(c));
+        wake_.notify_all();
+    }
+    std::vector<std::shared_ptr<Call>> inflight() {
+        std::lock_guard lock(mutex_);
+        return inflight_;
+    }
+    void forget(const std::shared_ptr<Call>& c) {
+        std::lock_guard lock(mutex_);
+        std::erase(inflight_, c);
+    }
+    /// Waits until every call in `calls` is ready, or the deadline passes.
+    void waitReady(const std::vector<std::shared_ptr<Call>>& calls,
+                   std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        done_.wait_until(lock, deadline, [&] {
+            for (const auto& c : calls)
+                if (!c->ready) return false;
+            return true;
+        });
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::shared_ptr<Call> c;
+            std::string url;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return !queue_.empty(); });
+                c = queue_.front();
+                queue_.pop_front();
+                url = config().url;
+            }
+            perform(url, *c);
+            {
+                std::lock_guard lock(mutex_);
+                c->ready = true;
+            }
+            done_.notify_all();
+        }
+    }
+    static void perform(const std::string& url, Call& c) {
+#ifdef __EMSCRIPTEN__
+        // The browser edition's page sets no server (it has no client for one): no answer.
+        (void)url;
+        c.status = 0;
+#else
+        try {
+            httplib::Client client(url);
+            client.set_connection_timeout(3);
+            client.set_read_timeout(15);
+            client.set_write_timeout(10);
+            httplib::Headers headers;
+            if (!c.token.empty()) headers.emplace("Authorization", "Bearer " + c.token);
+            httplib::Result r = c.method == "POST" ? client.Post(c.path, headers, c.body, "application/json")
+                                                   : client.Get(c.path, headers);
+            if (r) {
+                c.status = r->status;
+                c.answer = r->body;
+            }
+        } catch (const std::exception&) {
+            c.status = 0; // a URL the client can't use: as good as no answer
+        }
+#endif
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::shared_ptr<Call>> queue_;
+    std::vector<std::shared_ptr<Call>> inflight_;
+    std::thread thread_;
+};
+
+Network& network() {
+    static Network* n = new Network; // never destroyed: its thread may outlive main()
+    return *n;
+}
+
+void deliver(const std::shared_ptr<Call>& c) {
+    if (c->delivered) return;
+    c->delivered = true;
+    network().forget(c);
+    Engine* e = Engine::currentOrNull();
+    if (!e || e->generation() != c->generation) return; // the app run that asked has ended
+    if (c->done) c->done(c->status, c->answer);
+}
+
+Task await(std::shared_ptr<Call> c) {
+    while (!c->ready)
+        co_await nextFrame();
+    deliver(c);
+}
+
+/// Starts a request; `done(status, body)` runs on the main thread in a later frame.
+void request(std::string method, std::string path, std::string body,
+             std::function<void(int, const std::string&)> done) {
+    Engine* e = Engine::currentOrNull();
+    if (!e) return;
+    auto c = std::make_shared<Call>();
+    c->method = std::move(method);
+    c->path = std::move(path);
+    c->body = std::move(body);
+    c->token = Settings::getString(kTokenKey);
+    c->done = std::move(done);
+    c->generation = e->generation();
+    network().start(c);
+    tasks::run(await(c));
+}
+
+/// A text that is the same for the same round (not a secret): which round was last sent.
+std::string roundKey(const std::string& record) {
+    return std::to_string(std::hash<std::string>{}(record)) + ":" + std::to_string(record.size());
+}
+
+/// "YYYY-MM-DDTHH:MM:SSZ" (UTC) as seconds since the epoch; 0 when it isn't that.
+std::time_t parseDate(const std::string& text) {
+    std::tm t{};
+    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &t);
+    return end && *end == 0 ? timegm(&t) : 0;
+}
+
+/// Entries of the server's answer.
+std::vector<Score> entries(const json& list) {
+    std::vector<Score> out;
+    if (!list.is_array()) return out;
+    for (const auto& e : list) {
+        if (!e.is_object()) continue;
+        Score s;
+        s.userId = e.value("name", "");
+        s.value = e.value("score", std::int64_t{0});
+        s.formattedValue = std::to_string(s.value);
+        s.rank = e.value("rank", std::int64_t{0});
+        s.date = parseDate(e.value("date", ""));
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+void forgetToken() {
+    Log::warning(
+        "Leaderboard: the server doesn't know this player's token; signing in again registers the name");
+    Settings::deleteKey(kTokenKey);
+    Settings::flush();
+}
+
+} // namespace
+
+namespace server {
+
+bool active() {
+    return !config().url.empty();
+}
+
+std::string playerName() {
+    std::string n = Settings::getString(kNameKey);
+    return n.empty() ? config().playerName : n;
+}
+
+bool hasToken() {
+    return !Settings::getString(kTokenKey).empty();
+}
+
+void registerName(const std::string& name, std::function<void(bool, std::string)> done) {
+    if (auto problem = playerNameProblem(name); !problem.empty()) {
+        later([done, problem] { done(false, problem); });
+        return;
+    }
+    request("POST", "/v1/players", json{{"name", name}}.dump(),
+            [done, name](int status, const std::string& body) {
+                auto j = json::parse(body, nullptr, false);
+                if (status == 201 && j.is_object() && j.contains("token") && j["token"].is_string()) {
+                    Settings::setString(kTokenKey, j["token"].get<std::string>());
+                    Settings::setString(kNameKey, name);
+                    Settings::flush();
+                    done(true, "");
+                    return;
+                }
+                if (status == 0) {
+                    // The board is local until the server answers; the name is kept, so the next sign-in
+                    // registers it.
+                    Settings::setString(kNameKey, name);
+                    Settings::flush();
+                    done(false, kUnreachable);
+                    return;
+                }
+                done(false, j.is_object() && j.contains("message") && j["message"].is_string()
+                                ? j["message"].get<std::string>()
+                                : "The server refused the name.");
+            });
+}
+
+bool submitBest(const std::string& board) {
+    auto best = rounds::best();
+    if (!best || board.empty()) return false;
+    const std::string key = roundKey(*best);
+    if (Settings::getString(kSentKey) == key) return false;
+    if (!hasToken()) {
+        // Signed in while the server couldn't be reached: register the name first, then send.
+        const std::string name = playerName();
+        if (name.empty()) return false;
+        registerName(name, [board](bool ok, std::string) {
+            if (!ok || !submitBest(board)) loadBoard(board, nullptr);
+        });
+        return true;
+    }
+    request(
+        "POST", "/v1/boards/" + board + "/rounds", *best, [key, board](int status, const std::string& body) {
+            auto j = json::parse(body, nullptr, false);
+            if (status == 200 || status == 201) {
+                Settings::setString(kSentKey, key);
+                Settings::flush();
+                Log::info("Leaderboard: the server accepted the best round");
+                loadBoard(board, nullptr); // the board as it stands with the round
+            } else if (status == 409 || status == 422) {
+                Settings::setString(kSentKey, key); // it will never be accepted; don't send it again
+                Settings::flush();
+                Log::warning("Leaderboard: the server refused the best round: " +
+                             (j.is_object() ? j.value("reason", j.value("message", std::string("no reason")))
+                                            : std::string("no reason")));
+            } else if (status == 401) {
+                forgetToken();
+            } else {
+                Log::info("Leaderboard: the best round goes to the server at a later save (" +
+                          (status ? "status " + std::to_string(status) : std::string("no answer")) + ")");
+            }
+            if (status != 200 && status != 201) loadBoard(board, nullptr);
+        });
+    return true;
+}
+
+void loadSummary(const std::string& board, std::function<void(std::optional<BoardView>)> done) {
+    request("GET", "/v1/boards/" + board + "/summary?top=10&around=2&rounds=5", "",
+            [done](int status, const std::string& body) {
+                auto j = json::parse(body, nullptr, false);
+                if (status == 401) forgetToken();
+                if (status != 200 || !j.is_object()) return done(std::nullopt);
+                BoardView v;
+                v.online = true;
+                v.top = entries(j.value("top", json::array()));
+                v.around = entries(j.value("around", json::array()));
+                v.mine = entries(j.value("rounds", json::array()));
+                if (j.contains("rank") && j["rank"].is_number_integer())
+                    v.rank = j["rank"].get<std::int64_t>();
+                if (j.contains("player") && j["player"].is_object()) v.name = j["player"].value("name", "");
+                done(v);
+            });
+}
+
+} // namespace server
+
+void configureServer(std::string url, std::string playerName) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    config().url = std::move(url);
+    config().playerName = std::move(playerName);
+}
+
+bool hasServer() {
+    return server::active();
+}
+
+bool needsPlayerName() {
+    return server::active() && !server::hasToken() && server::playerName().empty();
+}
+
+std::string playerNameProblem(const std::string& name) {
+    if (name.empty()) return "Type a name.";
+    std::size_t length = 0;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) return "The name has a character that can't be shown.";
+        if (c == '<' || c == '>') return "The name can't hold < or >.";
+        if ((c & 0xC0) != 0x80) ++length;
+    }
+    if (length > 24) return "The name is longer than 24 characters.";
+    if (name.front() == ' ' || name.back() == ' ') return "The name can't start or end with a space.";
+    return {};
+}
+
+void registerPlayer(const std::string& name, std::function<void(bool, std::string)> done) {
+    server::registerName(name, [done = std::move(done)](bool ok, std::string message) {
+        // Unreachable: signed in to the local board; the name is registered at a later sign-in.
+        const bool offline = !ok && message == kUnreachable;
+        if (ok || offline) detail::setAuthenticated(true);
+        if (done) done(ok || offline, ok ? std::string() : std::move(message));
+    });
+}
+
+void settle(double seconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto calls = network().inflight();
+        if (calls.empty()) return;
+        network().waitReady(calls, deadline);
+        for (const auto& c : calls)
+            if (c->ready) deliver(c);
+    }
+}
+
+} // namespace tv::social
