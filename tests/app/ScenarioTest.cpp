@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <unistd.h>
@@ -145,7 +146,7 @@ TEST_P(Scenario, MatchesItsExpectation) {
 
 // A whole game (a round with swipes and a new record, then a restart on the same data folder) run twice
 // in one process reports the same, byte for byte: no state outlives a run, and nothing but the script
-// steers the game.
+// steers the game. Only the dates the leaderboard keeps differ: the wall-clock times the bests were reached.
 TEST(Determinism, AWholeGameReportsTheSameTwice) {
     const scenario::Expectation expect = expectationOf("records_restart");
     const ScenarioRun first = runScenario("records_restart", expect);
@@ -153,7 +154,9 @@ TEST(Determinism, AWholeGameReportsTheSameTwice) {
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), expect.reports) << first.out;
     EXPECT_EQ(second.status, first.status);
-    EXPECT_EQ(second.out, first.out);
+    const std::regex date(R"("date":"[0-9: -]{19}")");
+    EXPECT_EQ(std::regex_replace(second.out, date, "\"date\":\"DATE\""),
+              std::regex_replace(first.out, date, "\"date\":\"DATE\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Scenario, ::testing::ValuesIn(scenarioNames()),
