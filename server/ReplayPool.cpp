@@ -193,29 +193,43 @@ Verdict ReplayPool::replay(const std::string& record) {
     return v;
 }
 
+Verdict replayHere(const std::string& record) {
+    static const auto hooks = gameReplayHooks();
+    // The round's identity is what happened in it: every frame's time and the spinner's speed. Input that
+    // changes nothing (a cursor moved while a finger plays) leaves it as it was.
+    std::string trace;
+    tv::headless::ReplayOptions options;
+    options.onFrame = [&](std::size_t, float dt, float speed) {
+        const auto a = std::bit_cast<std::uint32_t>(dt), b = std::bit_cast<std::uint32_t>(speed);
+        for (int k = 0; k < 4; ++k) {
+            trace.push_back(static_cast<char>(a >> (8 * k)));
+            trace.push_back(static_cast<char>(b >> (8 * k)));
+        }
+        return true;
+    };
+    const auto r = tv::headless::replayText(record, hooks, {}, options);
+    Verdict v;
+    v.accepted = r.accepted;
+    v.code = r.code;
+    v.reason = r.reason;
+    v.score = r.score;
+    v.diamonds = r.diamonds;
+    v.frames = r.frames;
+    v.claimed = r.claimed;
+    if (r.accepted) v.identity = sha256Hex(trace);
+    return v;
+}
+
 int runReplayWorker() {
     tv::Log::setConsoleLevel(tv::LogLevel::Error);
     std::signal(SIGPIPE, SIG_IGN);
-    const auto hooks = gameReplayHooks();
     std::string record;
     while (receiveMessage(0, record, -1)) {
-        // The round's identity is what happened in it: every frame's time and the spinner's speed. Input
-        // that changes nothing (a cursor moved while a finger plays) leaves it as it was.
-        std::string trace;
-        tv::headless::ReplayOptions options;
-        options.onFrame = [&](std::size_t, float dt, float speed) {
-            const auto a = std::bit_cast<std::uint32_t>(dt), b = std::bit_cast<std::uint32_t>(speed);
-            for (int k = 0; k < 4; ++k) {
-                trace.push_back(static_cast<char>(a >> (8 * k)));
-                trace.push_back(static_cast<char>(b >> (8 * k)));
-            }
-            return true;
-        };
-        const auto r = tv::headless::replayText(record, hooks, {}, options);
-        nlohmann::json j = {{"accepted", r.accepted}, {"code", r.code},         {"reason", r.reason},
-                            {"score", r.score},       {"diamonds", r.diamonds}, {"frames", r.frames},
-                            {"claimed", r.claimed}};
-        if (r.accepted) j["identity"] = sha256Hex(trace);
+        const Verdict v = replayHere(record);
+        nlohmann::json j = {{"accepted", v.accepted}, {"code", v.code},         {"reason", v.reason},
+                            {"score", v.score},       {"diamonds", v.diamonds}, {"frames", v.frames},
+                            {"claimed", v.claimed}};
+        if (v.accepted) j["identity"] = v.identity;
         if (!sendMessage(1, j.dump())) return 1;
     }
     return 0;

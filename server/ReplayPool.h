@@ -48,6 +48,9 @@ private:
     std::vector<Worker> workers_;
 };
 
+/// Replays a record (JSON text) in this process, as a worker does.
+Verdict replayHere(const std::string& record);
+
 /// The worker's side: reads records from standard input and writes verdicts to standard output until
 /// the input ends. Returns the exit status.
 int runReplayWorker();
