@@ -269,12 +269,17 @@ game() { # NAME ARGS...: plays a Challenge round with `torvane sim` and prints t
 start_server games --db "$work/games.db" && {
   a=$(game ann --server "$url" --player Ann)
   b=$(game bobby --server "$url" --player Bob)
+  # Ann's game opened again after Bob's round: its board has Bob on it.
+  printf 'seconds 1\nreport\n' >"$work/again.script"
+  a2=$("$bin" sim --data-dir "$work/game-ann" --script "$work/again.script" --server "$url" --player Ann \
+    2>/dev/null | tail -n1 | jq -c .leaderboard)
   if [ "$(jq -c '[.online, .signedIn, .name, .rank]' <<<"$b")" = '[true,true,"Bob",1]' ] &&
     [ "$(jq -c '[.top[].name] | sort' <<<"$b")" = '["Ann","Bob"]' ] && [ "$(jq '.mine | length' <<<"$b")" = 1 ] &&
-    [ "$(jq -c '[.online, .name, .rank]' <<<"$a")" = '[true,"Ann",1]' ]; then
+    [ "$(jq -c '[.online, .name, .rank]' <<<"$a")" = '[true,"Ann",1]' ] &&
+    [ "$(jq -c '[.online, .name, .rank, ([.top[].name] | sort)]' <<<"$a2")" = '[true,"Ann",1,["Ann","Bob"]]' ]; then
     ok "two games with their own data folders and names see each other on the board"
   else
-    fail "two games: Ann's board $a, Bob's board $b"
+    fail "two games: Ann's board $a, Bob's board $b, Ann's board again $a2"
   fi
   # Offline: the server can't be reached; the local board lists the own best round with its date.
   c=$(game caroline --server "http://127.0.0.1:1" --player Carol)
