@@ -6,6 +6,7 @@
 #include "catalogue/MyBallChoice.h"
 #include "catalogue/MyHorizontalScrollSnap.h"
 #include "catalogue/MyPlayerManager.h"
+#include "platform/settings.h"
 #include "stage/MyCube.h"
 
 namespace {
@@ -120,6 +121,8 @@ void MyCube::Handle_MyDelegate_MyPlayerChanged(MyPlayerManager* carousel, int nu
     if (!entry) return;
     if (!entry->MyIsNone()) myPreviousCurrentCustomSpinner = num;
     myCurrentCustomSpinner = num;
+    // Kept with the next save of the store.
+    tv::Settings::setInt(kLastSpinnerKey, num);
     if (const MySpinner_Properties* current = MyCurrentCustomSpinnerProperty())
         MyStyleCustomSpinnerForDescription(*current);
 }

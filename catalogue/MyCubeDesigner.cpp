@@ -10,6 +10,7 @@
 #include "platform/math.h"
 #include "platform/ui.h"
 #include "presentation/MyAnimations.h"
+#include "presentation/MyToast.h"
 #include "stage/MyCube.h"
 
 namespace {
@@ -173,6 +174,9 @@ void MyCube::MyButtonAction_Customize_Save() {
             myGameManager->myAppWasRated ? ::MyGameStatus::Intro : ::MyGameStatus::RateFromSave, true);
     // Out of the designer now, so the main carousel's preview of the slot is rebuilt as well.
     MyStyleCustomSpinnerForDescription(slot);
+    // Kept at once, so that the "Saved" the player reads holds even if the game ends badly.
+    MySaveData();
+    MyToast::MyShow("Saved");
 }
 
 void MyCube::MyButtonAction_Customize_Cancel() {

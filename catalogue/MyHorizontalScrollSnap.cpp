@@ -125,6 +125,24 @@ void MyHorizontalScrollSnap::MyScrollTo(int screen) {
     myTarget = myPositions[static_cast<size_t>(screen)];
 }
 
+bool MyHorizontalScrollSnap::MyStep(int direction) {
+    if (!myStarted || myPositions.empty() || !MyGateIsOpen()) return false;
+    int from = MyNearestPage();
+    if (myShouldScrollToTarget) {
+        for (size_t i = 0; i < myPositions.size(); ++i)
+            if (myPositions[i].x == myTarget.x) from = static_cast<int>(i);
+    }
+    const int to = from + (direction < 0 ? -1 : 1);
+    if (from < 0 || to < 0 || to >= static_cast<int>(myPositions.size())) return false;
+    if (myScrollRect) myScrollRect->setVelocity({0, 0});
+    myDragInProgress = false;
+    myDragNotEnded = false;
+    myDragEndedMoveToClosest = true;
+    myShouldScrollToTarget = true;
+    myTarget = myPositions[static_cast<size_t>(to)];
+    return true;
+}
+
 void MyHorizontalScrollSnap::MyMoveTo(int screen) {
     myShouldScrollToTarget = false;
     myDragInProgress = false;

@@ -50,6 +50,10 @@ public:
     void MyGetTouchedObject();
     /// Glides to page `screen`, unless a drag or glide is still moving the content.
     void MyScrollTo(int screen);
+    /// One choice to the left (-1) or right (+1) of the one chosen or being glided to, for keys and the
+    /// wheel: glides there even while a glide runs (a key press is a choice of its own). False at either
+    /// end, before the start, or while another carousel is the one that reacts.
+    bool MyStep(int direction);
     /// Shows page `screen` at once, without a glide.
     void MyMoveTo(int screen);
     /// Chooses the nearest page once the content has slowed under 10 units per second.

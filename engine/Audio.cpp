@@ -12,12 +12,32 @@ AudioDevice* device() {
     auto* e = Engine::currentOrNull();
     return e ? e->audioDevice() : nullptr;
 }
+struct ListenerState {
+    float volume = 1;
+};
+float listenerVolume() {
+    return perEngineState<ListenerState>().volume;
+}
 } // namespace
+
+float AudioListener::volume() {
+    return listenerVolume();
+}
+
+void AudioListener::setVolume(float v) {
+    perEngineState<ListenerState>().volume = std::clamp(v, 0.0f, 1.0f);
+    auto* e = Engine::currentOrNull();
+    if (!e) return;
+    e->forEachComponent(true, [](Component& c) {
+        if (auto* source = dynamic_cast<AudioSource*>(&c)) source->setVolume(source->volume());
+        return true;
+    });
+}
 
 void AudioSource::setVolume(float v) {
     volume_ = std::clamp(v, 0.0f, 1.0f);
     if (playing_)
-        if (auto* d = device()) d->setVolume(channelId_, volume_);
+        if (auto* d = device()) d->setVolume(channelId_, volume_ * listenerVolume());
 }
 
 void AudioSource::play() {
@@ -26,7 +46,7 @@ void AudioSource::play() {
     time_ = 0;
     playing_ = clip && clip->length() > 0;
     if (!playing_) return;
-    if (auto* d = device()) d->play(channelId_, clip, volume_, loop);
+    if (auto* d = device()) d->play(channelId_, clip, volume_ * listenerVolume(), loop);
 }
 
 void AudioSource::stop() {

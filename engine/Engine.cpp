@@ -830,6 +830,12 @@ void Time::setTimeScale(float s) {
     Engine::current().setTimeScale(s);
 }
 
+bool Display::fullscreen() {
+    return Engine::current().fullscreen();
+}
+void Display::setFullscreen(bool on) {
+    Engine::current().setFullscreen(on);
+}
 int FrameRate::target() {
     return Engine::current().targetFrameRate();
 }
@@ -873,6 +879,55 @@ bool Input::mouseButtonUp(int b) {
 }
 bool Input::keyDown(std::string_view name) {
     return Engine::current().input().keysDown.count(std::string(name)) != 0;
+}
+bool Input::key(std::string_view name) {
+    const auto& in = Engine::current().input();
+    const std::string n(name);
+    return in.keysHeld.count(n) != 0 || in.keysDown.count(n) != 0;
+}
+bool Input::keyUp(std::string_view name) {
+    return Engine::current().input().keysUp.count(std::string(name)) != 0;
+}
+float Input::mouseWheel() {
+    return Engine::current().input().wheel;
+}
+bool Input::gamepadConnected() {
+    return Engine::current().input().gamepadConnected;
+}
+Vec2 Input::gamepadStick() {
+    return Engine::current().input().gamepadStick;
+}
+bool Input::gamepadButtonDown(std::string_view name) {
+    return Engine::current().input().gamepadDown.count(std::string(name)) != 0;
+}
+bool Input::gamepadButton(std::string_view name) {
+    const auto& in = Engine::current().input();
+    const std::string n(name);
+    return in.gamepadHeld.count(n) != 0 || in.gamepadDown.count(n) != 0;
+}
+
+const std::vector<std::string>& keyNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            v.emplace_back(1, c);
+        for (char c = '0'; c <= '9'; ++c)
+            v.emplace_back(1, c);
+        for (const char* n : {"Escape", "Space", "Return", "Left", "Right", "Up", "Down", "Tab", "Backspace",
+                              "[", "]", "-", "=", "Delete"})
+            v.emplace_back(n);
+        for (int i = 1; i <= 12; ++i)
+            v.push_back("F" + std::to_string(i));
+        return v;
+    }();
+    return names;
+}
+
+const std::vector<std::string>& gamepadButtonNames() {
+    static const std::vector<std::string> names = {
+        "A",      "B",        "X",        "Y",         "Start",        "Back",
+        "DPadUp", "DPadDown", "DPadLeft", "DPadRight", "LeftShoulder", "RightShoulder"};
+    return names;
 }
 
 int Screen::width() {

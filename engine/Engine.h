@@ -32,6 +32,16 @@ struct InputState {
     std::array<bool, 3> mouseHeld{};
     std::array<bool, 3> mouseUp{};
     std::set<std::string> keysDown;
+    /// Keys held this frame (those that went down this frame included) and keys that went up.
+    std::set<std::string> keysHeld;
+    std::set<std::string> keysUp;
+    /// Wheel notches this frame, positive away from the player.
+    float wheel = 0;
+    bool gamepadConnected = false;
+    /// Left stick, -1..1 each axis, y up.
+    Vec2 gamepadStick{0, 0};
+    std::set<std::string> gamepadDown;
+    std::set<std::string> gamepadHeld;
 };
 
 /// Draws the scene; the window's OpenGL renderer or an offscreen one.
@@ -168,6 +178,8 @@ public:
     void setTargetFrameRate(int f) { targetFrameRate_ = f; }
     int vSyncCount() const { return vSyncCount_; }
     void setVSyncCount(int v) { vSyncCount_ = v; }
+    bool fullscreen() const { return fullscreen_; }
+    void setFullscreen(bool on) { fullscreen_ = on; }
     Phase phase() const { return phase_; }
 
     // --- objects ---------------------------------------------------------------------------------
@@ -244,6 +256,7 @@ private:
     float timeScale_ = 1;
     int targetFrameRate_ = 60;
     int vSyncCount_ = 0;
+    bool fullscreen_ = false;
     Phase phase_ = Phase::Events;
     bool quitting_ = false;
     std::array<double, static_cast<size_t>(Phase::Count)> profile_{};

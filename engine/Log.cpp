@@ -3,14 +3,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,7 +64,7 @@ void printToConsole(LogLevel level, std::string_view message, std::string_view s
     std::fflush(stderr);
 }
 
-std::filesystem::path homeFolder() {
+std::filesystem::path homeFromEnvironment() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return {};
@@ -225,7 +230,7 @@ std::filesystem::path AppInfo::resolveDataFolder(std::string_view edition,
         if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
             base = xdg;
         } else {
-            base = homeFolder() / ".local" / "share";
+            base = homeFromEnvironment() / ".local" / "share";
         }
         folder = base / "torvane" / std::string(edition);
     }
@@ -245,6 +250,69 @@ std::filesystem::path AppInfo::resolveDataFolder(std::string_view edition,
         Log::warning("data folder: " + folder.string() + " can be written by other users (mode " + mode +
                      "); they could change or replace the records kept there (chmod 700 keeps it private)");
     }
+    return folder;
+}
+
+std::filesystem::path AppInfo::homeFolder() {
+    return homeFromEnvironment();
+}
+
+namespace {
+/// Runs `xdg-user-dir PICTURES` (an argument vector, no shell) and returns its first line of output.
+std::string askPicturesFolder() {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char program[] = "xdg-user-dir";
+    char which[] = "PICTURES";
+    char* argv[] = {program, which, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    if (spawned == 0) {
+        char buffer[4096];
+        // A helper that hangs must not hang the game: wait at most two seconds for its answer.
+        pollfd p{out[0], POLLIN, 0};
+        bool ended = false;
+        while (text.size() < 8192 && ::poll(&p, 1, 2000) > 0) {
+            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                ended = true;
+                break;
+            }
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            text.clear();
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text.clear();
+    }
+    ::close(out[0]);
+    if (auto nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
+    return text;
+}
+} // namespace
+
+std::filesystem::path AppInfo::picturesFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path answer = askPicturesFolder();
+        // Without a pictures folder of its own the helper names the home folder: that is no answer.
+        if (answer.empty() || !answer.is_absolute()) return std::filesystem::path();
+        const std::filesystem::path home = homeFromEnvironment();
+        if (!home.empty() && answer.lexically_normal() == home.lexically_normal())
+            return std::filesystem::path();
+        if (answer.lexically_normal() == home.lexically_normal() / "") return std::filesystem::path();
+        return answer;
+    }();
     return folder;
 }
 

@@ -25,19 +25,44 @@ bool plainFileName(const std::string& name) {
     return true;
 }
 
+std::filesystem::path writeInto(const std::filesystem::path& folder, const std::string& fileName,
+                                const std::vector<std::uint8_t>& bytes);
 } // namespace
 
 std::filesystem::path writeDataFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
-    namespace fs = std::filesystem;
     if (!plainFileName(fileName)) {
         Log::error("Share: refused to write \"" + fileName + "\": not a plain file name");
         return {};
     }
-    const fs::path& folder = AppInfo::dataFolder();
+    const std::filesystem::path& folder = AppInfo::dataFolder();
     if (folder.empty()) {
         Log::error("Share: no data folder to write " + fileName + " into");
         return {};
     }
+    return writeInto(folder, fileName, bytes);
+}
+
+std::filesystem::path writePicturesFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+    if (!plainFileName(fileName)) {
+        Log::error("Share: refused to write \"" + fileName + "\": not a plain file name");
+        return {};
+    }
+    const std::filesystem::path pictures = AppInfo::picturesFolder();
+    if (pictures.empty()) return {};
+    const std::filesystem::path folder = pictures / "Torvane";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        Log::error("Share: could not make " + folder.string() + ": " + ec.message());
+        return {};
+    }
+    return writeInto(folder, fileName, bytes);
+}
+
+namespace {
+std::filesystem::path writeInto(const std::filesystem::path& folder, const std::string& fileName,
+                                const std::vector<std::uint8_t>& bytes) {
+    namespace fs = std::filesystem;
     const fs::path target = folder / fileName;
     // Written to a private temporary beside the target and renamed over it: a reader never sees half a
     // file, and a link planted at the temporary's name is never followed out of the folder.
@@ -48,7 +73,9 @@ std::filesystem::path writeDataFile(const std::string& fileName, const std::vect
     return target;
 }
 
-void send(const Request& request) {
+} // namespace
+
+bool send(const Request& request) {
     auto* e = Engine::currentOrNull();
     SystemDevice* system = e ? e->systemDevice() : nullptr;
     const std::string where =
@@ -62,6 +89,7 @@ void send(const Request& request) {
         Log::info("Share: \"" + request.text + "\"." + where);
     }
     run().last = request;
+    return true;
 }
 
 std::optional<Request> lastRequest() {

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "game/MySettings.h"
 #include "platform/input.h"
 #include "platform/settings.h"
 #include "platform/time.h"
@@ -58,6 +59,8 @@ MyGameManager::MyGameManager() {
     bindOperation("MyButtonAction_Facebook", &MyGameManager::MyButtonAction_Facebook);
     bindOperation("MyButtonAction_Twitter", &MyGameManager::MyButtonAction_Twitter);
     bindOperation("MyButtonAction_Leaderboard", &MyGameManager::MyButtonAction_Leaderboard);
+    bindOperation("MyButtonAction_Pause", &MyGameManager::MyButtonAction_Pause);
+    bindOperation("MyButtonAction_Resume", &MyGameManager::MyButtonAction_Resume);
 }
 
 // --- lifecycle -------------------------------------------------------------------------------------
@@ -77,8 +80,10 @@ void MyGameManager::start() {
 }
 
 void MyGameManager::update() {
-    tv::FrameRate::setTarget(60);
-    tv::FrameRate::setVSyncCount(0);
+    // 60 frames per second unless the player capped them otherwise (or asked for vertical sync).
+    MySettings* settings = tv::scene::findObjectOfType<MySettings>();
+    tv::FrameRate::setTarget(settings ? settings->MyTargetFrameRate() : 60);
+    tv::FrameRate::setVSyncCount(settings && settings->myVSync ? 1 : 0);
 
     if (myGameStatus == MyGameStatus::PreloadingStart) MyPreloadStart();
     if (myGameStatus == MyGameStatus::PreloadingEnd) MyPreloadEnd();
@@ -102,7 +107,14 @@ void MyGameManager::update() {
 }
 
 void MyGameManager::onApplicationPause(bool paused) {
-    if (paused) MySavePrefs();
+    if (!paused) return;
+    // A round left behind (the window lost its focus) waits for the player behind the pause overlay.
+    if (myGameStatus == MyGameStatus::Playing && !myIsPaused) {
+        myIsPaused = true;
+        tv::Time::setTimeScale(0);
+        MySetActive(myUI_Paused, true);
+    }
+    MySavePrefs();
 }
 
 void MyGameManager::onApplicationQuit() {
@@ -145,6 +157,7 @@ void MyGameManager::MyPreloadEnd() {
 
 void MyGameManager::MyChangeStatus(MyGameStatus status, bool animated) {
     if (myInput) myInput->MyClearInputQueue();
+    if (myIsPaused) MyEndPause();
 
     if (!myDelegate_ShouldShowDirectionsAfterIntro.empty()) {
         const bool showDirections = myDelegate_ShouldShowDirectionsAfterIntro.invoke();
@@ -310,6 +323,27 @@ void MyGameManager::MyButtonAction_Twitter() {
 void MyGameManager::MyButtonAction_Leaderboard() {
     MyCommonButtonActions();
     if (myCommon) myCommon->MyButtonAction_Leaderboard();
+}
+
+void MyGameManager::MyButtonAction_Pause() {
+    if (myGameStatus != MyGameStatus::Playing || myIsPaused) return;
+    MyCommonButtonActions();
+    myIsPaused = true;
+    tv::Time::setTimeScale(0);
+    MySetActive(myUI_Paused, true);
+    if (myUI_Paused) myUI_Paused->transform().setAsLastSibling();
+}
+
+void MyGameManager::MyButtonAction_Resume() {
+    if (!myIsPaused) return;
+    MyCommonButtonActions();
+    MyEndPause();
+}
+
+void MyGameManager::MyEndPause() {
+    myIsPaused = false;
+    tv::Time::setTimeScale(1);
+    MySetActive(myUI_Paused, false);
 }
 
 // --- texts and switches ----------------------------------------------------------------------------

@@ -61,6 +61,9 @@ public:
     MyGameStatus myGameStatus = MyGameStatus::PreloadingStart;
     /// The player has opened the store page from a rate button; stored.
     bool myAppWasRated = false;
+    /// A round is paused: time stands still and the "PAUSED" overlay `myUI_Paused` shows.
+    bool myIsPaused = false;
+    tv::Ref<tv::GameObject> myUI_Paused;
 
     tv::Ref<tv::GameObject> myUI_Canvas;
     /// The loading cover shown until the intro screen is shown.
@@ -145,6 +148,9 @@ public:
     void MyButtonAction_Facebook();
     void MyButtonAction_Twitter();
     void MyButtonAction_Leaderboard();
+    /// The round's pause (only during a round) and the way back into it.
+    void MyButtonAction_Pause();
+    void MyButtonAction_Resume();
 
     /// The frame loop runs before the stage's step in every frame.
     int executionOrder() const override { return -100; }
@@ -170,6 +176,8 @@ private:
     void MyAnimateScreenIn(const tv::Ref<tv::GameObject>& screen, bool animated);
     void MyAnimateScreenOut(const tv::Ref<tv::GameObject>& screen);
     void MySetActive(const tv::Ref<tv::GameObject>& object, bool active);
+    /// Ends a pause without a click (a status change, a resume).
+    void MyEndPause();
     /// The diamond award: chime, display and burst, one diamond, and the display hidden 2 s later.
     tv::Task _MyShowTimeBonus();
 

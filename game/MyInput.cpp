@@ -32,14 +32,26 @@ void MyInput::start() {
 }
 
 void MyInput::MyUpdate() {
+    const bool playing = myGameManager && myGameManager->myGameStatus == MyGameStatus::Playing;
+    const bool realFinger = tv::Input::touchCount() > 0 || tv::Input::mouseButton(0) ||
+                            tv::Input::mouseButtonDown(0) || tv::Input::mouseButtonUp(0);
+    const MyFingerFrame made = myVirtualFinger.MyStep(
+        playing && !myGameManager->myIsPaused && !realFinger, tv::Time::deltaTime(),
+        {static_cast<float>(tv::Screen::width()), static_cast<float>(tv::Screen::height())});
+
     // The finger drives the recognizer while it is on the screen, and so does the pointer used last: a
-    // tap on a touch-screen laptop leaves the mouse working the moment it is used again.
+    // tap on a touch-screen laptop leaves the mouse working the moment it is used again. The keyboard's
+    // or controller's finger, while it is down, takes their place.
     const bool touch = tv::Input::touchCount() > 0 || tv::Input::lastPointer() == tv::PointerKind::Touch;
-    const MyLocation result = touch ? MyCheckFor_Touch() : MyCheckFor_Mouse();
+    const MyLocation result =
+        made.active ? MyCheckFor_MouseOrTouch(made.position, false, made.up, made.down, made.moved)
+        : touch     ? MyCheckFor_Touch()
+                    : MyCheckFor_Mouse();
     if (result != MyLocation::None) myInputQueue.push_back(result);
 
-    // Debug pause: P freezes time, and unfreezes any other time scale to normal speed.
-    if (tv::Input::keyDown("P") && !MyNameEntry::MyIsShown())
+    // Debug pause: P freezes time, and unfreezes any other time scale to normal speed. In a round P is
+    // the round's own pause, which shows that it is paused.
+    if (tv::Input::keyDown("P") && !playing && !MyNameEntry::MyIsShown())
         tv::Time::setTimeScale(tv::Time::timeScale() == 1.0f ? 0.0f : 1.0f);
 }
 

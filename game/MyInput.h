@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/MyVirtualFinger.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 
@@ -74,7 +75,12 @@ public:
     /// The centre swipes turn about, in pixels: `mySwipeCentre`, else the screen's centre.
     tv::Vec2 MySwipeCentre() const;
 
-    /// One recognition step and the debug pause key (P); the game manager calls it once per frame.
+    /// The keyboard's and the controller's finger; it spins during a round that is not paused, while no
+    /// real finger or mouse button is down.
+    MyVirtualFinger myVirtualFinger;
+
+    /// One recognition step and the debug pause key (P, outside a round: a round has its own pause);
+    /// the game manager calls it once per frame.
     void MyUpdate();
     /// None when the queue is empty; otherwise removes and returns the most recently added event.
     MyLocation MyGetAndClearFirstQueueItem();

@@ -20,10 +20,18 @@ public:
     float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
 };
 
+/// The ears of the game: one volume over every source (the player's volume settings).
+class AudioListener {
+public:
+    /// 0..1, default 1; values outside are limited. Sources that are playing follow at once.
+    static float volume();
+    static void setVolume(float v);
+};
+
 class AudioSource : public Component {
 public:
     std::shared_ptr<AudioClip> clip;
-    /// 0..1; values outside are limited.
+    /// 0..1; values outside are limited. The device plays it times the listener's volume.
     float volume() const { return volume_; }
     void setVolume(float v);
     bool loop = false;

@@ -43,9 +43,28 @@ public:
     static bool mouseButtonUp(int button);
 
     /// Key went down this frame. Names: "A".."Z", "0".."9", "Escape", "Space", "Return", "Left",
-    /// "Right", "Up", "Down", "Tab", "Backspace", "F1".."F12".
+    /// "Right", "Up", "Down", "Tab", "Backspace", "F1".."F12", "[", "]", "-", "=", "Delete".
     static bool keyDown(std::string_view name);
+    /// Key is held this frame (it went down this frame or earlier and has not gone up).
+    static bool key(std::string_view name);
+    /// Key went up this frame.
+    static bool keyUp(std::string_view name);
+    /// Mouse wheel motion this frame in notches; positive turns away from the player (scrolls up).
+    static float mouseWheel();
+
+    /// A game controller is connected.
+    static bool gamepadConnected();
+    /// The left stick, each axis -1..1, x to the right and y up; (0, 0) without a controller.
+    static Vec2 gamepadStick();
+    /// Controller button went down this frame / is held. Names: "A", "B", "X", "Y", "Start", "Back",
+    /// "DPadUp", "DPadDown", "DPadLeft", "DPadRight", "LeftShoulder", "RightShoulder".
+    static bool gamepadButtonDown(std::string_view name);
+    static bool gamepadButton(std::string_view name);
 };
+
+/// The names the key and controller queries accept, in a stable order (for menus that list them).
+const std::vector<std::string>& keyNames();
+const std::vector<std::string>& gamepadButtonNames();
 
 class Screen {
 public:

@@ -77,6 +77,13 @@ public:
     /// can be written by its group or by others. Does not call setDataFolder.
     static std::filesystem::path resolveDataFolder(std::string_view edition,
                                                    const std::optional<std::filesystem::path>& overrideDir);
+
+    /// The player's pictures folder as `xdg-user-dir PICTURES` names it; empty when it names none (it
+    /// answers the home folder itself then), cannot be run, or the answer is not an absolute path.
+    /// Asked once per process.
+    static std::filesystem::path picturesFolder();
+    /// The home folder ($HOME), empty when unset.
+    static std::filesystem::path homeFolder();
 };
 
 /// The local date and time now as "YYYYMMDD-HHMMSS", for file names.

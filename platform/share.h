@@ -30,8 +30,13 @@ struct Request {
 /// refused or the write failed (logged).
 std::filesystem::path writeDataFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
 
-/// Sends a share request (see above) and records it as the last request.
-void send(const Request& request);
+/// Writes `bytes` as `fileName` into the player's pictures folder, in a "Torvane" folder made there
+/// (AppInfo::picturesFolder()); returns the path, or an empty path when there is no pictures folder,
+/// the name is not a plain file name, or the write failed (logged).
+std::filesystem::path writePicturesFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
+/// Sends a share request (see above) and records it as the last request. True when the text went to the
+/// clipboard (or, without a clipboard, into the record).
+bool send(const Request& request);
 
 /// The last request sent in this app run, if any.
 std::optional<Request> lastRequest();

@@ -23,6 +23,15 @@ public:
     static void setTimeScale(float s);
 };
 
+/// The window the game is shown in (the driver has none: it keeps the requests as they are made).
+class Display {
+public:
+    /// Full screen requested (the window backend follows at the end of the frame, and reports a switch
+    /// the player made with its own keys back here). Default false.
+    static bool fullscreen();
+    static void setFullscreen(bool on);
+};
+
 class FrameRate {
 public:
     /// Requested frames per second; -1 means as fast as possible. Default 60.

@@ -50,6 +50,9 @@ public:
     Ref<Camera> worldCamera;
     /// Canvases draw in increasing order.
     int sortingOrder = 0;
+    /// The player's interface scale on top of the screen's (1 = 100 %): everything in the canvas shows
+    /// this much larger, and the canvas holds that much fewer units.
+    float userScale = 1;
 
     /// Screen pixels per canvas unit for the current screen size.
     float scaleFactor() const;
@@ -71,7 +74,7 @@ private:
     struct Scale {
         float width = -1, height = -1;
         Vec2 reference{0, 0};
-        float match = 0, factor = 1;
+        float match = 0, user = 1, factor = 1;
     };
     mutable Scale scale_; // the last scale factor and what it was worked out from
 };
@@ -214,6 +217,9 @@ public:
     /// Drop shadow (alpha 0: none) and its offset in canvas units.
     Color shadowColor{0, 0, 0, 0};
     Vec2 shadowDistance{2, -2};
+    /// A plate behind the letters (alpha 0: none), reaching `backgroundPadding` canvas units past them.
+    Color backgroundColor{0, 0, 0, 0};
+    float backgroundPadding = 6;
     /// The text without markup, as a reader sees it.
     std::string plainText() const;
     std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }

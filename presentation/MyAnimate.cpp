@@ -19,7 +19,7 @@ tv::Vec3 MyAnimate::MyOffset(MyDirection direction) {
 
 tv::Vec3 MyAnimate::MySmoothStep(const tv::Vec3& current, const tv::Vec3& target, tv::Vec3& velocity,
                                  float dt) {
-    const float omega = 2 / kSmoothTime;
+    const float omega = 2 / (myReducedMotion ? kReducedSmoothTime : kSmoothTime);
     const float x = omega * dt;
     const float k = 1 / (1 + x + 0.48f * x * x + 0.235f * x * x * x);
     const tv::Vec3 change = current - target;

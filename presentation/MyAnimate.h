@@ -23,6 +23,10 @@ public:
     static constexpr float kMoveSeconds = 2;
     /// Delay before a panel that came in takes taps again, seconds.
     static constexpr float kButtonDelay = 0.25f;
+    /// Smoothing time of the slide while the player asked for reduced motion: a short glide.
+    static constexpr float kReducedSmoothTime = 0.06f;
+    /// The player's reduced-motion setting (set by the settings); slides are short while it is on.
+    inline static bool myReducedMotion = false;
 
     /// Home: the local position as laid out, taken when the component wakes.
     tv::Vec3 myPosition{0, 0, 0};
@@ -49,7 +53,8 @@ public:
 
     /// The offset of a direction from home.
     static tv::Vec3 MyOffset(MyDirection direction);
-    /// One critically damped smoothing step of the slide (smooth time 0.25 s, no speed limit).
+    /// One critically damped smoothing step of the slide (smooth time 0.25 s, or kReducedSmoothTime with
+    /// reduced motion; no speed limit).
     static tv::Vec3 MySmoothStep(const tv::Vec3& current, const tv::Vec3& target, tv::Vec3& velocity,
                                  float dt);
 

@@ -37,7 +37,7 @@ MyCameraShake::MyCameraShake() {
 }
 
 void MyCameraShake::MyShakeCamera() {
-    if (myIsShaking) return;
+    if (myIsShaking || myReducedMotion) return;
     myIsShaking = true;
     if (auto* cam = tv::Camera::main()) originalCameraPosition = cam->transform().position();
     shakeAmt = 0.1f;

@@ -46,7 +46,10 @@ public:
 
     MyCameraShake();
 
-    /// Starts a 0.3-second shake of the main camera; ignored while one runs.
+    /// The player's reduced-motion setting (set by the settings): no shakes while it is on.
+    inline static bool myReducedMotion = false;
+
+    /// Starts a 0.3-second shake of the main camera; ignored while one runs or with reduced motion.
     void MyShakeCamera();
     /// One jitter step (invoked repeatedly by name while a shake runs).
     void CameraShake();

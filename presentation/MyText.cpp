@@ -17,6 +17,19 @@ void MyText::update() {
     if (!myIsInitiallyNotVisible && myText && myGameManager)
         myText->color = myGameManager->myDarkMode ? myGameManager->myColor_DarkMode : myTextColor;
     if (myUpdateContinuously) MyChangeColorAndFont();
+    MyApplyContrast();
+}
+
+void MyText::MyApplyContrast() {
+    if (!myText) return;
+    if (!myHighContrast) {
+        myText->backgroundColor.a = 0;
+        return;
+    }
+    // A text that fades keeps its fade: the plate fades with it.
+    const float a = myText->color.a;
+    myText->color = {kHighContrastText.r, kHighContrastText.g, kHighContrastText.b, a};
+    myText->backgroundColor = {kHighContrastPlate.r, kHighContrastPlate.g, kHighContrastPlate.b, a};
 }
 
 void MyText::MyChangeColorAndFont() {

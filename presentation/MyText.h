@@ -11,6 +11,12 @@ class MyGameManager;
 
 class MyText : public tv::Component {
 public:
+    /// The player's high-contrast setting (set by the settings): texts show white on a dark plate,
+    /// kHighContrastPlate, whatever lies behind them.
+    inline static bool myHighContrast = false;
+    static constexpr tv::Color kHighContrastText{1, 1, 1, 1};
+    static constexpr tv::Color kHighContrastPlate{0.04f, 0.05f, 0.09f, 1};
+
     /// Take the dark text colour instead of the light one.
     bool myColorIsDark = false;
     bool myFontIsBold = false;
@@ -38,6 +44,9 @@ public:
     void MyAppearThenFadeOut();
 
     std::unique_ptr<tv::Component> clone() const override { return std::make_unique<MyText>(*this); }
+
+    /// White on the plate in high contrast; no plate otherwise.
+    void MyApplyContrast();
 
 protected:
     void start() override;

@@ -57,6 +57,7 @@ nlohmann::json gameManager(MyGameManager& m) {
     j["myDiamondsCollected"] = m.myDiamondsCollected;
     j["myShadowsAreOff"] = m.myShadowsAreOff;
     j["myAppWasRated"] = m.myAppWasRated;
+    j["myIsPaused"] = m.myIsPaused;
     j["myDarkMode"] = m.myDarkMode;
     j["myIgnoreNextTouchUp"] = m.ignoresNextTouchUp();
     j["myTextShadowDistance"] = vec2(m.myTextShadowDistance);
@@ -98,6 +99,7 @@ nlohmann::json gameManager(MyGameManager& m) {
         {"myTimeBonus", &m.myTimeBonus},
         {"myTimeBonus_DiamondHit", &m.myTimeBonus_DiamondHit},
         {"myButton_ShadowsOnOff", &m.myButton_ShadowsOnOff},
+        {"myUI_Paused", &m.myUI_Paused},
     };
     nlohmann::json a = nlohmann::json::object();
     for (const auto& [name, ref] : objects)

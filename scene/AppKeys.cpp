@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/MyGameManager.h"
+#include "game/MySettings.h"
+#include "game/MyStats.h"
 #include "platform/input.h"
 #include "report/Report.h"
 #include "scene/Scenes.h"
@@ -27,11 +29,25 @@ void UiEscapeKey::awake() {
 }
 
 void UiEscapeKey::update() {
-    if (!tv::Input::keyDown("Escape")) return;
+    if (!tv::Input::keyDown("Escape") && !tv::Input::gamepadButtonDown("B")) return;
     // The name panel of the first sign-in: Escape leaves it, as its LATER button does.
     if (auto* entry = tv::scene::findObjectOfType<MyNameEntry>(true);
         entry && entry->gameObject().activeInHierarchy()) {
         entry->MyButtonAction_NameLater();
+        return;
+    }
+    // A rebinding waits for its key: Escape (or B) cancels it there and does nothing else.
+    MySettings* settings = tv::scene::findObjectOfType<MySettings>();
+    if (settings && settings->MyIsListening()) {
+        settings->MyCancelListening();
+        return;
+    }
+    if (settings && settings->MyIsShown()) {
+        settings->MyButtonAction_CloseSettings();
+        return;
+    }
+    if (MyStats* stats = tv::scene::findObjectOfType<MyStats>(); stats && stats->MyIsShown()) {
+        stats->MyButtonAction_CloseStats();
         return;
     }
     // The leaderboard lies over whatever screen opened it: Escape closes it first, as its button does.
@@ -42,6 +58,10 @@ void UiEscapeKey::update() {
     }
     MyGameManager* manager = MyGameManager::Instance();
     if (!manager) return;
+    if (manager->myIsPaused) {
+        manager->MyButtonAction_Resume();
+        return;
+    }
     switch (manager->myGameStatus) {
     case MyGameStatus::PreloadingStart:
     case MyGameStatus::PreloadingEnd:

@@ -6,7 +6,8 @@
 
 namespace torvane {
 
-/// Reads Escape once per frame: while the leaderboard is shown it closes it; otherwise on the intro it
+/// Reads Escape (and the controller's B) once per frame: while the leaderboard, the settings or the
+/// statistics are shown it closes them, and in a paused round it resumes; otherwise on the intro it
 /// asks the app to quit; while the designer is open it cancels the design (the designer's own way
 /// back); on any other screen it goes home, as the Home buttons do. Does nothing while the game is
 /// still loading.

@@ -55,19 +55,19 @@ float star(Vec2 p, float outer, float inner) {
 
 const std::vector<Icon>& all() {
     static const std::vector<Icon> icons = {
-        Icon::Play,     Icon::Endless,   Icon::Home,       Icon::End,         Icon::Retry,
-        Icon::Continue, Icon::Help,      Icon::Facebook,   Icon::Twitter,     Icon::SoundOn,
-        Icon::SoundOff, Icon::ShadowsOn, Icon::ShadowsOff, Icon::Leaderboard, Icon::Rate,
-        Icon::Share,    Icon::Design,    Icon::Random,     Icon::Check,
+        Icon::Play,       Icon::Endless,     Icon::Home,    Icon::End,     Icon::Retry,    Icon::Continue,
+        Icon::Help,       Icon::Facebook,    Icon::Twitter, Icon::SoundOn, Icon::SoundOff, Icon::ShadowsOn,
+        Icon::ShadowsOff, Icon::Leaderboard, Icon::Rate,    Icon::Share,   Icon::Design,   Icon::Random,
+        Icon::Check,      Icon::Settings,    Icon::Stats,   Icon::Pause,
     };
     return icons;
 }
 
 std::string nameOf(Icon icon) {
-    static const char* names[] = {"Play",      "Endless",    "Home",        "End",         "Retry",
-                                  "Continue",  "Help",       "Facebook",    "Twitter",     "Sound On",
-                                  "Sound Off", "Shadows On", "Shadows Off", "Leaderboard", "Rate",
-                                  "Share",     "Design",     "Random",      "Check"};
+    static const char* names[] = {
+        "Play",    "Endless",  "Home",      "End",        "Retry",       "Continue",    "Help", "Facebook",
+        "Twitter", "Sound On", "Sound Off", "Shadows On", "Shadows Off", "Leaderboard", "Rate", "Share",
+        "Design",  "Random",   "Check",     "Settings",   "Stats",       "Pause"};
     return names[static_cast<int>(icon)];
 }
 
@@ -158,6 +158,23 @@ float distance(Icon icon, float x, float y) {
     case Icon::Check:
         return std::min(segment(p, {-0.48f, 0.02f}, {-0.14f, -0.34f}, 0.1f),
                         segment(p, {-0.14f, -0.34f}, {0.52f, 0.38f}, 0.1f));
+    case Icon::Settings: {
+        // A gear: a ring with eight teeth round a hole.
+        float gear = circle(p, {0, 0}, 0.42f);
+        for (int i = 0; i < 8; ++i) {
+            const float a = 22.5f + 45.0f * static_cast<float>(i);
+            gear = std::min(gear, segment(p, polar(0.36f, a), polar(0.58f, a), 0.1f));
+        }
+        return subtract(gear, circle(p, {0, 0}, 0.17f));
+    }
+    case Icon::Stats:
+        // Three bars rising from a base line.
+        return std::min({box(p, {-0.4f, -0.34f}, {0.12f, 0.2f}, 0.03f),
+                         box(p, {0, -0.18f}, {0.12f, 0.36f}, 0.03f),
+                         box(p, {0.4f, -0.02f}, {0.12f, 0.52f}, 0.03f), box(p, {0, -0.6f}, {0.6f, 0.045f})});
+    case Icon::Pause:
+        return std::min(box(p, {-0.22f, 0}, {0.11f, 0.46f}, 0.04f),
+                        box(p, {0.22f, 0}, {0.11f, 0.46f}, 0.04f));
     }
     return 1;
 }

@@ -30,6 +30,9 @@ enum class Icon {
     Design,
     Random,
     Check,
+    Settings,
+    Stats,
+    Pause,
 };
 
 /// Every icon, in the order above.

@@ -22,6 +22,7 @@
 #include "scene/AppKeys.h"
 #include "scene/CarouselContent.h"
 #include "scene/DesignerContent.h"
+#include "scene/DesktopContent.h"
 #include "scene/Icons.h"
 #include "scene/SceneContext.h"
 #include "scene/Scenes.h"
@@ -425,6 +426,7 @@ void buildDirectionsOverlay(SceneContext& ctx, MyGameManager& manager) {
     GameObject& directions = ui::stretch("Directions", ctx.canvas);
     GameObject& directionsPanel = ui::stretch("Directions Panel", &directions);
     directionsPanel.setTag("MyUI");
+    ctx.directionsPanel = &directionsPanel;
     auto& hint =
         ui::rect("Directions Hint", &directionsPanel, {0.5f, 0.5f}, {560, 560}, {0, 0}, Vec2{0.5f, 0.5f})
             .addComponent<tv::Image>();
@@ -493,6 +495,7 @@ void buildMainScene(const SceneOptions& options) {
     buildRateScreen(ctx, manager);
     buildDiamondAward(ctx, manager);
     buildDirectionsOverlay(ctx, manager);
+    buildDesktop(ctx); // settings, statistics, pause, toast, focus
     buildLoadingCover(ctx, manager);
 
     buildStage(ctx);

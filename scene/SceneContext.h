@@ -32,6 +32,8 @@ struct SceneContext {
     tv::GameObject* uiCustomize = nullptr;
     tv::GameObject* uiRate = nullptr;
     tv::GameObject* uiPreloading = nullptr;
+    /// The help screen's panel (shown while the status is Directions).
+    tv::GameObject* directionsPanel = nullptr;
     struct Panels {
         tv::GameObject* top = nullptr;
         tv::GameObject* bottom = nullptr;

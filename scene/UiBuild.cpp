@@ -143,6 +143,10 @@ float roundedBox(float x, float y, float w, float h) {
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
+float roundedFrame(float x, float y, float w, float h) {
+    return std::abs(roundedBox(x, y, w, h) + 3.5f) - 3.0f;
+}
+
 float disc(float x, float y, float w, float h) {
     const float dx = x - w / 2, dy = y - h / 2;
     return std::sqrt(dx * dx + dy * dy) - (std::min(w, h) / 2 - 1);
@@ -164,6 +168,11 @@ std::shared_ptr<tv::Sprite> secondaryBoxSprite() {
 
 std::shared_ptr<tv::Sprite> roundSprite() {
     static auto s = makeSprite(paint("Round", 96, 96, disc, kTranslucentLook), "Round");
+    return s;
+}
+
+std::shared_ptr<tv::Sprite> focusRingSprite() {
+    static auto s = makeSprite(paint("Focus Ring", 64, 64, roundedFrame), "Focus Ring", {22, 22, 22, 22});
     return s;
 }
 

@@ -40,5 +40,7 @@ tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anc
 std::shared_ptr<tv::Sprite> primaryBoxSprite();
 std::shared_ptr<tv::Sprite> secondaryBoxSprite();
 std::shared_ptr<tv::Sprite> roundSprite();
+/// The keyboard focus's outline: a rounded frame, white, sliced so that it fits any control.
+std::shared_ptr<tv::Sprite> focusRingSprite();
 
 } // namespace torvane::ui

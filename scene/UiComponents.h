@@ -40,4 +40,18 @@ protected:
     void lateUpdate() override;
 };
 
+/// Shrinks a centred panel (its transform's scale) so that it fits inside its canvas with a margin; a
+/// panel that fits keeps its size. For the overlays built at the reference size.
+class UiFitInCanvas : public tv::Component {
+public:
+    /// Canvas units kept clear on every side.
+    float myMargin = 16;
+    /// The scale for a panel of `size` in a canvas of `canvas` units.
+    static float MyScaleFor(tv::Vec2 size, tv::Vec2 canvas, float margin);
+
+protected:
+    void awake() override { lateUpdate(); }
+    void lateUpdate() override;
+};
+
 } // namespace torvane

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/share.h"
+#include "presentation/MyToast.h"
 #include "services/MyAppSpecific.h"
 
 namespace {
@@ -70,7 +71,7 @@ tv::Task MyCommon::ShareScreenshot_Android(int score) {
 
     const int width = tv::Screen::width();
     const int height = tv::Screen::height();
-    std::filesystem::path destination;
+    std::filesystem::path destination, picture;
     if (auto frame = tv::frame::readPixels()) {
         const auto rgb = screenRGB(*frame, width, height);
         const auto png = tv::encodePNG(rgb.data(), width, height, 3);
@@ -81,15 +82,23 @@ tv::Task MyCommon::ShareScreenshot_Android(int score) {
             std::tm local{};
             localtime_r(&now, &local);
             destination = tv::share::writeDataFile(screenshotFileName(local), png);
+            // A copy where the player keeps pictures; without such a folder, the data folder's is the one.
+            picture = tv::share::writePicturesFile(screenshotFileName(local), png);
+            if (picture.empty()) picture = destination;
         }
     } else {
         tv::Log::info("Share: no frame has been drawn, so no screenshot is saved");
     }
 
     const std::string text = shareText(score);
+    bool copied = false;
     if (!tv::AppInfo::editor()) {
         const std::string subject = myAppSpecific ? myAppSpecific->myGameName : std::string();
-        tv::share::send({text, destination, subject, "image/png"});
+        copied = tv::share::send({text, destination, subject, "image/png"});
     }
+    std::string toast = picture.empty() ? "The picture could not be saved"
+                                        : "Picture saved to " + MyPathForPlayer(picture.string());
+    if (copied) toast += ", text copied";
+    MyToast::MyShow(toast);
     isProcessing = false;
 }

@@ -7,9 +7,11 @@
 #include <limits>
 #include <string>
 
+#include "catalogue/MyHorizontalScrollSnap.h"
 #include "catalogue/MyPlayerManager.h"
 #include "platform/audio.h"
 #include "platform/math.h"
+#include "platform/settings.h"
 #include "platform/time.h"
 #include "presentation/MyAnimations.h"
 #include "stage/MySpinner.h"
@@ -100,6 +102,13 @@ void MyCube::start() {
 
     mySpinnerForReal = mySpinner_Standard;
     MyStyleSpinnerForBallNum(myPlayerManager.get(), mySpinnerForReal.get(), 0);
+
+    // The carousel starts on the spinner chosen last (each edition keeps its own); choosing it as the
+    // player would lets the carousel show it big.
+    const int last = tv::Settings::getInt(kLastSpinnerKey, 0);
+    if (last > 0 && mySpinnerProperties_Custom &&
+        last < static_cast<int>(mySpinnerProperties_Custom->size()) && myScrollSnapScript)
+        myScrollSnapScript->MyMoveTo(last);
 }
 
 void MyCube::update() {
@@ -123,7 +132,7 @@ void MyCube::update() {
     MyTurnSpinner(turn);
     // Whole spins count for diamonds and the score; the running sound follows the speed.
     MyCountSpins(turn);
-    MyUpdateSpinnerSound();
+    MyUpdateSpinnerSound(dt);
     // A Challenge round's time runs out into Game Over.
     MyCountDown(dt);
     // Drag slows the spinner toward rest; the stopwatch runs while it should.
@@ -179,8 +188,8 @@ void MyCube::MyCountSpins(float turn) {
         static_cast<int>(std::min(newWhole, static_cast<double>(std::numeric_limits<int>::max())));
 }
 
-void MyCube::MyUpdateSpinnerSound() {
-    if (myRotationSpeed != 0) {
+void MyCube::MyUpdateSpinnerSound(float dt) {
+    if (myRotationSpeed != 0 && dt > 0) {
         MySetVolumeForRPM();
         if (!myAudioIsPlaying) {
             if (MySound* sound = myGameManager ? myGameManager->mySound.get() : nullptr)

@@ -46,6 +46,8 @@ public:
     static constexpr int kRulesVersion = 1;
     /// Settings key of the stored spinner list.
     static constexpr const char* kCustomSpinnerPropertiesKey = "Custom Spinner Properties";
+    /// Settings key of the spinner list entry chosen last on the main carousel; the game starts on it.
+    static constexpr const char* kLastSpinnerKey = "Last Spinner";
 
     MyCube();
 
@@ -177,8 +179,9 @@ public:
     void MyTurnSpinner(float turn);
     /// Adds `turn` to the spin count; in a round, a diamond per 25 whole spins (Pro) and the score.
     void MyCountSpins(float turn);
-    /// The running sound while the spinner turns (its volume by the RPM), none while it rests.
-    void MyUpdateSpinnerSound();
+    /// The running sound while the spinner turns (its volume by the RPM), none while it rests or
+    /// time stands still (a paused round).
+    void MyUpdateSpinnerSound(float dt);
     /// A Challenge round's time runs down by `dt`; at 0 the game is over.
     void MyCountDown(float dt);
     /// Drag slows the spinner by its share of `dt`, never past rest.

@@ -335,6 +335,17 @@ bool GlRenderer::textQuads(Text& text, Canvas& canvas, const Mat4& toWorld, Vec2
     req.color = col;
     TextResult laid = layoutText(fonts_, req);
     const Vec2 snap = pixelSnap(canvas, toWorld, sf);
+    if (text.backgroundColor.a > 0 && !laid.quads.empty()) {
+        // One plate under the laid-out letters, so that they read on any background.
+        Vec2 lo = laid.quads.front().min, hi = laid.quads.front().max;
+        for (const TextQuad& q : laid.quads) {
+            lo = glm::min(lo, glm::min(q.min, q.max));
+            hi = glm::max(hi, glm::max(q.min, q.max));
+        }
+        const Vec2 pad{text.backgroundPadding, text.backgroundPadding};
+        addQuad(mesh, lo - pad + snap, hi + pad + snap, {0, 0}, {1, 1}, text.backgroundColor);
+        quadTextures.push_back(whiteTex_);
+    }
     if (text.shadowColor.a > 0) {
         for (const TextQuad& q : laid.quads) {
             Color sc = text.shadowColor;

@@ -367,6 +367,25 @@ std::optional<Driver::Failure> Driver::execute(const Command& c) {
     case CommandKind::Key:
         frame(hand_.key(c.name));
         break;
+    case CommandKind::KeyDown:
+        if (hand_.keyHeld(c.name)) return scriptError(c, quoted(c.name) + " is already held");
+        frame(hand_.keyDown(c.name));
+        break;
+    case CommandKind::KeyUp:
+        if (!hand_.keyHeld(c.name))
+            return scriptError(c, quoted(c.name) + " is not held (hold it with key-down)");
+        frame(hand_.keyUp(c.name));
+        break;
+    case CommandKind::Wheel:
+        frame(hand_.wheel(c.point.y));
+        break;
+    case CommandKind::PadAxis:
+        frame(hand_.padAxis(c.point));
+        break;
+    case CommandKind::PadButton:
+        frame(hand_.padButtonDown(c.name));
+        frame(hand_.padButtonUp(c.name));
+        break;
     case CommandKind::Action:
         return callAction(c);
     case CommandKind::Pause:

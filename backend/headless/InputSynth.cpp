@@ -10,6 +10,12 @@ InputState InputSynth::base() {
     s.mousePosition = mousePos_;
     s.mouseHeld[0] = mouseHeld_;
     if (touching_) s.touches.push_back({0, TouchPhase::Stationary, touchPos_, {0, 0}});
+    s.keysHeld = keysHeld_;
+    s.keysUp = std::move(keysUpNext_);
+    keysUpNext_.clear();
+    s.gamepadConnected = gamepad_;
+    s.gamepadStick = stick_;
+    s.gamepadHeld = padHeld_;
     return s;
 }
 
@@ -72,7 +78,51 @@ InputState InputSynth::mouseUp() {
 InputState InputSynth::key(const std::string& name) {
     InputState s = base();
     s.keysDown.insert(name);
+    if (!keysHeld_.count(name)) {
+        s.keysHeld.insert(name);
+        keysUpNext_.insert(name);
+    }
     return s;
+}
+
+InputState InputSynth::keyDown(const std::string& name) {
+    const bool wasHeld = keysHeld_.count(name) != 0;
+    keysHeld_.insert(name);
+    InputState s = base();
+    if (!wasHeld) s.keysDown.insert(name);
+    return s;
+}
+
+InputState InputSynth::keyUp(const std::string& name) {
+    const bool wasHeld = keysHeld_.erase(name) != 0;
+    InputState s = base();
+    if (wasHeld) s.keysUp.insert(name);
+    return s;
+}
+
+InputState InputSynth::wheel(float notches) {
+    InputState s = base();
+    s.wheel = notches;
+    return s;
+}
+
+InputState InputSynth::padAxis(Vec2 stick) {
+    gamepad_ = true;
+    stick_ = stick;
+    return base();
+}
+
+InputState InputSynth::padButtonDown(const std::string& name) {
+    gamepad_ = true;
+    InputState s = base();
+    s.gamepadDown.insert(name);
+    s.gamepadHeld.insert(name);
+    return s;
+}
+
+InputState InputSynth::padButtonUp(const std::string& name) {
+    padHeld_.erase(name);
+    return base();
 }
 
 InputState InputSynth::idle() {
@@ -82,6 +132,10 @@ InputState InputSynth::idle() {
 void InputSynth::release() {
     touching_ = false;
     mouseHeld_ = false;
+    keysHeld_.clear();
+    keysUpNext_.clear();
+    stick_ = {0, 0};
+    padHeld_.clear();
 }
 
 } // namespace tv::headless

@@ -2,6 +2,7 @@
 // began, moved, stood still or ended; the left button going down, held, going up; keys going down.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "engine/Engine.h"
@@ -25,8 +26,19 @@ public:
     InputState mouseDown(Vec2 p);
     InputState mouseMove(Vec2 p);
     InputState mouseUp();
-    /// Key `name` goes down in this frame.
+    /// Key `name` goes down in this frame and up in the next (a tap).
     InputState key(const std::string& name);
+    /// Key `name` goes down and stays held until keyUp.
+    InputState keyDown(const std::string& name);
+    InputState keyUp(const std::string& name);
+    /// The wheel turns by `notches` in this frame.
+    InputState wheel(float notches);
+    /// The controller's left stick moves to `stick` and stays there.
+    InputState padAxis(Vec2 stick);
+    /// Controller button `name` goes down (held this frame), and goes up in padButtonUp.
+    InputState padButtonDown(const std::string& name);
+    InputState padButtonUp(const std::string& name);
+    bool keyHeld(const std::string& name) const { return keysHeld_.count(name) != 0; }
     /// Nothing new: a held finger is stationary, a held button stays held.
     InputState idle();
 
@@ -42,6 +54,11 @@ private:
     Vec2 touchPos_{0, 0};
     bool mouseHeld_ = false;
     Vec2 mousePos_{0, 0};
+    std::set<std::string> keysHeld_;
+    std::set<std::string> keysUpNext_; ///< taps: they go up in the next frame
+    bool gamepad_ = false;
+    Vec2 stick_{0, 0};
+    std::set<std::string> padHeld_;
 };
 
 } // namespace tv::headless

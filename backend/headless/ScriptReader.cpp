@@ -32,6 +32,11 @@ constexpr Syntax kSyntax[] = {
     {"click", CommandKind::Click, "click NAME"},
     {"drag", CommandKind::Drag, "drag NAME DX DY N"},
     {"key", CommandKind::Key, "key NAME"},
+    {"key-down", CommandKind::KeyDown, "key-down NAME"},
+    {"key-up", CommandKind::KeyUp, "key-up NAME"},
+    {"wheel", CommandKind::Wheel, "wheel DY"},
+    {"pad-axis", CommandKind::PadAxis, "pad-axis X Y"},
+    {"pad-button", CommandKind::PadButton, "pad-button NAME"},
     {"action", CommandKind::Action, "action NAME [VALUE]"},
     {"pause", CommandKind::Pause, "pause"},
     {"resume", CommandKind::Resume, "resume"},
@@ -114,15 +119,14 @@ const char* commandName(CommandKind kind) {
 }
 
 bool isKeyName(std::string_view n) {
-    if (n.size() == 1) return (n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9');
-    static constexpr std::string_view named[] = {"Escape", "Space", "Return", "Left",     "Right",
-                                                 "Up",     "Down",  "Tab",    "Backspace"};
-    for (auto k : named)
+    for (const auto& k : keyNames())
         if (n == k) return true;
-    if (n.size() >= 2 && n[0] == 'F') {
-        auto f = wholeNumber(n.substr(1));
-        return f && *f >= 1 && *f <= 12 && n[1] != '0' && n[1] != '+';
-    }
+    return false;
+}
+
+bool isGamepadButtonName(std::string_view n) {
+    for (const auto& b : gamepadButtonNames())
+        if (n == b) return true;
     return false;
 }
 
@@ -165,7 +169,15 @@ public:
         case CommandKind::Drag:
             return readDrag(c);
         case CommandKind::Key:
+        case CommandKind::KeyDown:
+        case CommandKind::KeyUp:
             return readKey(c);
+        case CommandKind::PadButton:
+            return readPadButton(c);
+        case CommandKind::Wheel:
+            return readWheel(c);
+        case CommandKind::PadAxis:
+            return readStick(c);
         case CommandKind::Action:
             return readAction(c);
         }
@@ -264,6 +276,30 @@ private:
         if (args_.size() != 1) return wrongCount();
         if (!isKeyName(args_[0])) return std::string("unknown key ") + quoted(args_[0]);
         c.name = std::string(args_[0]);
+        return std::nullopt;
+    }
+
+    Problem readPadButton(Command& c) const {
+        if (args_.size() != 1) return wrongCount();
+        if (!isGamepadButtonName(args_[0]))
+            return std::string("unknown controller button ") + quoted(args_[0]) +
+                   " (A, B, X, Y, Start, Back, DPadUp, DPadDown, DPadLeft, DPadRight, LeftShoulder, "
+                   "RightShoulder)";
+        c.name = std::string(args_[0]);
+        return std::nullopt;
+    }
+
+    Problem readWheel(Command& c) const {
+        if (args_.size() != 1) return wrongCount();
+        double v = 0;
+        if (!num(0, v)) return notNumber(0);
+        c.point = {0, static_cast<float>(v)};
+        return std::nullopt;
+    }
+
+    Problem readStick(Command& c) const {
+        if (Problem p = readPoint(c)) return p;
+        if (std::fabs(c.point.x) > 1 || std::fabs(c.point.y) > 1) return "the stick's axes go from -1 to 1: " + usage_;
         return std::nullopt;
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/input.h"
 #include "platform/math.h"
 
 namespace tv::headless {
@@ -25,6 +26,11 @@ enum class CommandKind {
     Click,      ///< click NAME (the rest of the line)
     Drag,       ///< drag NAME DX DY N (NAME is everything before the last three words)
     Key,        ///< key NAME
+    KeyDown,    ///< key-down NAME (held until key-up)
+    KeyUp,      ///< key-up NAME
+    Wheel,      ///< wheel DY
+    PadAxis,    ///< pad-axis X Y (the left stick, held until the next pad-axis)
+    PadButton,  ///< pad-button NAME (pressed and released)
     Action,     ///< action NAME [VALUE]
     Pause,      ///< pause
     Resume,     ///< resume
@@ -39,10 +45,11 @@ const char* commandName(CommandKind kind);
 /// One script command with its arguments; fields not used by the kind keep their defaults.
 struct Command {
     CommandKind kind = CommandKind::Frames;
-    int line = 0;               ///< 1-based line number in the script
-    int count = 0;              ///< frames N; the N of circle and drag (>= 1)
-    double seconds = 0;         ///< seconds S (>= 0)
-    Vec2 point{0, 0};           ///< X Y of down / move / mouse commands; the centre of circle; DX DY of drag
+    int line = 0;       ///< 1-based line number in the script
+    int count = 0;      ///< frames N; the N of circle and drag (>= 1)
+    double seconds = 0; ///< seconds S (>= 0)
+    Vec2 point{0,
+               0}; ///< X Y of down / move / mouse / pad-axis; circle's centre; DX DY of drag; wheel's (0, DY)
     float radius = 0;           ///< circle R
     float angleFrom = 0;        ///< circle A0, degrees counter-clockwise from +x
     float angleTo = 0;          ///< circle A1
@@ -57,9 +64,11 @@ struct ScriptError {
     std::string text() const { return "script:" + std::to_string(line) + ": " + message; }
 };
 
-/// The names `key` accepts: "A".."Z", "0".."9", "Escape", "Space", "Return", "Left", "Right", "Up",
-/// "Down", "Tab", "Backspace", "F1".."F12".
+/// The names `key`, `key-down` and `key-up` accept: the input's key names ("A".."Z", "0".."9",
+/// "Escape", "Space", "Return", "Left", "Right", "Up", "Down", "Tab", "Backspace", "[", "]", ...).
 bool isKeyName(std::string_view name);
+/// The names `pad-button` accepts: "A", "B", "X", "Y", "Start", "Back", "DPadUp" ...
+bool isGamepadButtonName(std::string_view name);
 
 /// Result of reading one line: a command, an error, or neither (a blank or comment line).
 struct ParsedLine {

@@ -33,9 +33,55 @@ std::string keyName(SDL_Keycode k) {
         return "Tab";
     case SDLK_BACKSPACE:
         return "Backspace";
+    case SDLK_LEFTBRACKET:
+        return "[";
+    case SDLK_RIGHTBRACKET:
+        return "]";
+    case SDLK_MINUS:
+        return "-";
+    case SDLK_EQUALS:
+        return "=";
+    case SDLK_DELETE:
+        return "Delete";
     default:
         return {};
     }
+}
+
+std::string gamepadButtonName(Uint8 button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        return "A";
+    case SDL_CONTROLLER_BUTTON_B:
+        return "B";
+    case SDL_CONTROLLER_BUTTON_X:
+        return "X";
+    case SDL_CONTROLLER_BUTTON_Y:
+        return "Y";
+    case SDL_CONTROLLER_BUTTON_START:
+        return "Start";
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return "Back";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return "DPadUp";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return "DPadDown";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return "DPadLeft";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return "DPadRight";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return "LeftShoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return "RightShoulder";
+    default:
+        return {};
+    }
+}
+
+EventInput::~EventInput() {
+    for (auto& [id, pad] : pads_)
+        SDL_GameControllerClose(pad);
 }
 
 void EventInput::setSizes(int windowW, int windowH, int drawableW, int drawableH) {
@@ -110,8 +156,51 @@ void EventInput::handle(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
         if (e.key.repeat) break;
-        if (auto n = keyName(e.key.keysym.sym); !n.empty()) keys_.insert(n);
+        if (auto n = keyName(e.key.keysym.sym); !n.empty()) {
+            keys_.insert(n);
+            keysHeld_.insert(n);
+        }
         break;
+    case SDL_KEYUP:
+        if (auto n = keyName(e.key.keysym.sym); !n.empty() && keysHeld_.erase(n)) keysUp_.insert(n);
+        break;
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        float dy = static_cast<float>(e.wheel.y);
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+        wheel_ += dy;
+        break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+            pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+            SDL_GameControllerClose(it->second);
+            pads_.erase(it);
+            if (pads_.empty()) {
+                stick_ = {0, 0};
+                padHeld_.clear();
+            }
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        if (auto n = gamepadButtonName(e.cbutton.button); !n.empty()) {
+            padDown_.insert(n);
+            padHeld_.insert(n);
+        }
+        break;
+    case SDL_CONTROLLERBUTTONUP:
+        if (auto n = gamepadButtonName(e.cbutton.button); !n.empty()) padHeld_.erase(n);
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        // SDL's axes run -32768..32767 with y down; the engine's stick is -1..1 with y up.
+        const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick_.x = v;
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick_.y = -v;
+        break;
+    }
     default:
         break;
     }
@@ -128,6 +217,11 @@ void EventInput::cancelAll() {
             held_[b] = false;
             up_[b] = true;
         }
+    for (const auto& k : keysHeld_)
+        keysUp_.insert(k);
+    keysHeld_.clear();
+    padHeld_.clear();
+    stick_ = {0, 0};
 }
 
 InputState EventInput::frameInput() {
@@ -166,6 +260,16 @@ InputState EventInput::frameInput() {
     s.mouseHeld = held_;
     s.mouseUp = up_;
     s.keysDown = std::move(keys_);
+    s.keysHeld = keysHeld_;
+    s.keysUp = std::move(keysUp_);
+    s.wheel = wheel_;
+    s.gamepadConnected = !pads_.empty();
+    s.gamepadStick = stick_;
+    s.gamepadDown = std::move(padDown_);
+    s.gamepadHeld = padHeld_;
+    keysUp_.clear();
+    padDown_.clear();
+    wheel_ = 0;
     mouseDelta_ = {0, 0};
     down_ = {};
     up_ = {};

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h> // by path: users of this header need not know the SDL include folder
 
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,13 +18,23 @@ namespace tv::sdl {
 /// The engine's name of a key ("A", "7", "Escape", "F5"...), or empty for keys the game doesn't name.
 std::string keyName(SDL_Keycode key);
 
+/// The engine's name of a controller button ("A", "DPadUp"...), or empty for buttons it doesn't name.
+std::string gamepadButtonName(Uint8 button);
+
 class EventInput {
 public:
+    EventInput() = default;
+    EventInput(const EventInput&) = delete;
+    EventInput& operator=(const EventInput&) = delete;
+    /// Closes the controllers it opened.
+    ~EventInput();
+
     /// The window's size in screen coordinates and its drawable size in pixels (they differ on high-DPI
     /// screens); event coordinates are scaled from the first to the second.
     void setSizes(int windowW, int windowH, int drawableW, int drawableH);
 
-    /// Takes one event; events that aren't input are ignored.
+    /// Takes one event; events that aren't input are ignored. Controllers are opened as they are added
+    /// (SDL's game controller subsystem must be running for their events to come).
     void handle(const SDL_Event& e);
     /// Everything pressed goes away (focus lost): touches end as cancelled, held buttons are released.
     void cancelAll();
@@ -54,6 +65,11 @@ private:
     Vec2 mouseDelta_{0, 0};
     std::array<bool, 3> down_{}, held_{}, up_{};
     std::set<std::string> keys_;
+    std::set<std::string> keysHeld_, keysUp_;
+    float wheel_ = 0;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    Vec2 stick_{0, 0};
+    std::set<std::string> padDown_, padHeld_;
 };
 
 } // namespace tv::sdl

@@ -104,6 +104,9 @@ bool startSdl() {
         SDL_Quit();
         return false;
     }
+    // Controllers are welcome but not needed: without the subsystem the game plays on.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::warning(std::string("Game controllers are not available: ") + SDL_GetError());
     return true;
 }
 
@@ -170,6 +173,8 @@ public:
         : options_(options), win_(win), input_(input), session_(session), opened_(windowRect(win.window)),
           windowed_(opened_) {
         fullscreen_.set(win_.window, fullscreen);
+        // Before the game's first frame, where its settings read whether the window is full screen.
+        session_.engine().setFullscreen(fullscreen_.on());
     }
 
     void run() {
@@ -196,6 +201,7 @@ private:
             if (e.type == SDL_QUIT) running_ = false;
             if (isFullscreenSwitch(e)) {
                 if (!e.key.repeat) fullscreen_.set(win_.window, !fullscreen_.on());
+                session_.engine().setFullscreen(fullscreen_.on()); // the game's settings keep the choice
                 continue;
             }
             if (e.type == SDL_WINDOWEVENT) windowEvent(e.window.event);
@@ -205,6 +211,7 @@ private:
 
     void windowEvent(Uint8 event) {
         fullscreen_.follow(win_.window);
+        session_.engine().setFullscreen(fullscreen_.on());
         switch (event) {
         case SDL_WINDOWEVENT_CLOSE:
             running_ = false;
@@ -286,6 +293,11 @@ private:
     /// the swap paces the frames; otherwise the limiter does.
     void present() {
         Engine& engine = session_.engine();
+        // The game's own switch (its settings screen): the window follows, and the game hears back what
+        // the window is (a switch that failed leaves it as it was).
+        if (engine.fullscreen() != fullscreen_.on()) fullscreen_.set(win_.window, engine.fullscreen());
+        engine.setFullscreen(fullscreen_.on());
+        setFullscreen(win_.window, engine.fullscreen());
         if (engine.vSyncCount() != vsync_) {
             vsync_ = engine.vSyncCount();
             vsyncActive_ =

@@ -9,6 +9,8 @@ bin=${1:?usage: run.sh path/to/torvane}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# No pictures folder of the player's is named: shared pictures stay in the scenarios' data folders.
+export XDG_CONFIG_HOME="$work/config"
 failed=0
 fail() {
   echo "FAIL: $*" >&2

@@ -22,7 +22,7 @@ std::vector<bool> coverage(Icon icon, int n = 64) {
 
 TEST(Icons, EachIconIsAShapeOfItsOwnWithinItsSquare) {
     const auto& all = icons::all();
-    ASSERT_EQ(all.size(), 19u);
+    ASSERT_EQ(all.size(), 22u);
     std::vector<std::vector<bool>> shapes;
     for (Icon icon : all) {
         SCOPED_TRACE(icons::nameOf(icon));

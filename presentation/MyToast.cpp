@@ -1,0 +1,38 @@
+// The toast: one message at a time, hidden after kSeconds of real time.
+#include "presentation/MyToast.h"
+
+#include "platform/log.h"
+#include "platform/time.h"
+
+void MyToast::MyShow(const std::string& text) {
+    MyToast* toast = tv::scene::findObjectOfType<MyToast>(true);
+    if (!toast || !toast->myPanel) {
+        tv::Log::info("Toast: " + text);
+        return;
+    }
+    if (toast->myText) toast->myText->text = text;
+    toast->myPanel->setActive(true);
+    toast->gameObject().transform().setAsLastSibling();
+    toast->myHideAt = tv::Time::realtime() + kSeconds;
+}
+
+std::string MyToast::MyShownText() const {
+    if (!myPanel || !myPanel->activeInHierarchy() || !myText) return {};
+    return myText->text;
+}
+
+void MyToast::start() {
+    if (myPanel && myHideAt == 0) myPanel->setActive(false);
+}
+
+void MyToast::update() {
+    if (myPanel && myPanel->activeSelf() && tv::Time::realtime() >= myHideAt) myPanel->setActive(false);
+}
+
+std::string MyPathForPlayer(const std::string& path) {
+    const std::string home = tv::AppInfo::homeFolder().string();
+    if (!home.empty() && home != "/" && path.size() > home.size() &&
+        path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}

@@ -1,0 +1,34 @@
+// A short message at the bottom of the screen after an action that leaves the game or saves ("Saved",
+// "Opened in your browser"...): shown for a few seconds of real time (a paused round does not hold it
+// up), then hidden. It swallows no touches.
+#pragma once
+
+#include <string>
+
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+class MyToast : public tv::Component {
+public:
+    /// Seconds a message stays.
+    static constexpr double kSeconds = 3.5;
+
+    /// The panel shown and its text.
+    tv::Ref<tv::GameObject> myPanel;
+    tv::Ref<tv::Text> myText;
+
+    /// Shows `text` on the scene's toast (replacing one that shows); nothing when the scene has none.
+    static void MyShow(const std::string& text);
+    /// The text shown, or empty when none is.
+    std::string MyShownText() const;
+
+protected:
+    void start() override;
+    void update() override;
+
+private:
+    double myHideAt = 0;
+};
+
+/// A path as the player reads it: the home folder as "~".
+std::string MyPathForPlayer(const std::string& path);
