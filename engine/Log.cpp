@@ -260,6 +260,10 @@ std::filesystem::path AppInfo::homeFolder() {
 namespace {
 /// Runs `xdg-user-dir PICTURES` (an argument vector, no shell) and returns its first line of output.
 std::string askPicturesFolder() {
+#ifdef __EMSCRIPTEN__
+    // A page has no programs to run and no pictures folder: its shares are downloads.
+    return {};
+#else
     int out[2];
     if (::pipe(out) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -299,6 +303,7 @@ std::string askPicturesFolder() {
     ::close(out[0]);
     if (auto nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
     return text;
+#endif
 }
 } // namespace
 
