@@ -3,6 +3,9 @@
 // the reports must agree on what the step changed.
 #include <filesystem>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,7 +24,8 @@ namespace {
 nlohmann::json lastReport(const std::string& script, torvane::Edition edition = torvane::Edition::Pro) {
     tv::Log::setConsoleLevel(tv::LogLevel::Error);
     tv::headless::DriverOptions options;
-    const fs::path data = fs::temp_directory_path() / "torvane-keys-test";
+    // ctest runs the rows in processes of their own at once: each has a folder of its own.
+    const fs::path data = fs::temp_directory_path() / ("torvane-keys-test-" + std::to_string(::getpid()));
     fs::remove_all(data);
     options.dataFolder = tv::AppInfo::resolveDataFolder("pro", data);
     tv::AppInfo::setDataFolder(options.dataFolder);
@@ -98,6 +102,11 @@ const Row kRows[] = {
      "pad-button A", "/toast", true},
 };
 
+/// A row by its name in test listings (not its bytes).
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.what;
+}
+
 class KeysAndButtons : public ::testing::TestWithParam<Row> {};
 
 TEST_P(KeysAndButtons, ReachWhatTheMouseReaches) {
@@ -140,7 +149,7 @@ namespace {
 
 TEST(ShareToast, SavesThePictureWhereThePlayerKeepsPicturesAndSaysWhere) {
     // The pictures folder is the one the desktop's user-dirs file names.
-    const fs::path home = fs::temp_directory_path() / "torvane-share-toast";
+    const fs::path home = fs::temp_directory_path() / ("torvane-share-toast-" + std::to_string(::getpid()));
     fs::remove_all(home);
     fs::create_directories(home / "config");
     std::ofstream(home / "config" / "user-dirs.dirs")
