@@ -8,7 +8,8 @@ FUZZ := build/fuzz
 # Seconds each fuzz target runs in `make test`.
 FUZZ_SECONDS ?= 30
 
-.PHONY: play serve test bench deps web-deps build web web-serve web-test format format-check scenarios clean fuzz
+.PHONY: play serve test bench deps web-deps build install package web web-serve web-test format format-check scenarios clean fuzz
+PREFIX ?= /usr/local
 
 deps:
 	@scripts/deps.sh
@@ -16,6 +17,17 @@ deps:
 build: deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTORVANE_TESTS=OFF
 	cmake --build $(RELEASE) -j $(JOBS) --target torvane
+
+# Installs the program, its desktop entries, icons, metainfo and man page under PREFIX (default /usr/local);
+# DESTDIR=... stages them elsewhere.
+install: build
+	cmake --build $(RELEASE) -j $(JOBS)
+	cmake --install $(RELEASE) --prefix $(PREFIX)
+
+# build/release/torvane_VERSION_ARCH.deb
+package: build
+	cmake --build $(RELEASE) -j $(JOBS)
+	cd $(RELEASE) && cpack -G DEB
 
 play: build
 	$(RELEASE)/torvane $(ARGS)

@@ -117,7 +117,9 @@ int runPlay(const PlayOptions& p) {
     w.maxFrames = p.maxFrames;
     w.icon = windowIcon(64);
     w.shouldQuit = quitRequested; // Escape on the intro screen
-    w.title = p.edition.edition == "designer" ? "Torvane Designer" : "Torvane Pro";
+    const bool designer = p.edition.edition == "designer";
+    w.title = designer ? "Torvane Designer" : "Torvane Pro";
+    w.appId = designer ? "org.torvane.Designer" : "org.torvane.Pro"; // the desktop entry's name
     tv::SessionSetup setup;
     setup.dataFolder = dataFolder(p.edition);
     setup.seed = p.seed;

@@ -63,6 +63,8 @@ CLI::Validator sizeValidator() {
 int main(int argc, char** argv) {
     CLI::App app{"Torvane: a spinner toy. Without a subcommand it opens the game in a window."};
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("torvane ") + TORVANE_VERSION,
+                         "print the version and quit");
 
     // torvane: play in a window.
     torvane::PlayOptions play;

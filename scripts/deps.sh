@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev jq
   clang libclang-rt-14-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 xvfb xauth openbox
+  desktop-file-utils appstream groff-base dpkg-dev
 )
 
 # --web: also what the browser edition's build and test need: Debian's emscripten (its optimizer reads

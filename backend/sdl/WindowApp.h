@@ -19,6 +19,10 @@ struct WindowOptions {
     int width = 0, height = 0;
     /// Start full screen (a window last closed full screen starts full screen too).
     bool fullscreen = false;
+    /// The name the desktop knows the program by: its desktop entry's, without ".desktop" (the window
+    /// class on X11, the app id on Wayland). Empty: the executable's name. SDL_VIDEO_X11_WMCLASS and
+    /// SDL_VIDEO_WAYLAND_WMCLASS in the environment win over it.
+    std::string appId;
     /// The window's icon (nullptr: the system's default).
     std::shared_ptr<Texture2D> icon;
     /// Quit after this many frames (0: run until the window is closed), for smoke tests.
