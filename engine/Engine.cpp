@@ -906,30 +906,6 @@ bool Input::gamepadButton(std::string_view name) {
     return in.gamepadHeld.count(n) != 0 || in.gamepadDown.count(n) != 0;
 }
 
-const std::vector<std::string>& keyNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (char c = 'A'; c <= 'Z'; ++c)
-            v.emplace_back(1, c);
-        for (char c = '0'; c <= '9'; ++c)
-            v.emplace_back(1, c);
-        for (const char* n : {"Escape", "Space", "Return", "Left", "Right", "Up", "Down", "Tab", "Backspace",
-                              "[", "]", "-", "=", "Delete"})
-            v.emplace_back(n);
-        for (int i = 1; i <= 12; ++i)
-            v.push_back("F" + std::to_string(i));
-        return v;
-    }();
-    return names;
-}
-
-const std::vector<std::string>& gamepadButtonNames() {
-    static const std::vector<std::string> names = {
-        "A",      "B",        "X",        "Y",         "Start",        "Back",
-        "DPadUp", "DPadDown", "DPadLeft", "DPadRight", "LeftShoulder", "RightShoulder"};
-    return names;
-}
-
 int Screen::width() {
     return Engine::current().screenWidth();
 }
