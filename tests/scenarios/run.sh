@@ -20,9 +20,9 @@ fail() {
 # One directive of an expectation file: the words after "NAME " on its line.
 directive() { sed -n "s/^$2[[:space:]]\{1,\}//p" "$1" | head -n1; }
 
-for script in "$here"/*.script; do
-  name=$(basename "$script" .script)
-  expect="$here/$name.expect"
+# The options, exit status and number of reports a script's expectation file asks for.
+expectation() {
+  local expect="$here/$1.expect"
   options="" status=0 reports=""
   if [ -f "$expect" ]; then
     options=$(directive "$expect" options)
@@ -30,10 +30,35 @@ for script in "$here"/*.script; do
     status=${status:-0}
     reports=$(directive "$expect" reports)
   fi
-  data="$work/$name"
+}
+
+# run_one SCRIPT: runs it on a data folder of its own; its exit status goes to NAME.status.
+run_one() {
+  local name options status reports
+  name=$(basename "$1" .script)
+  expectation "$name"
   # shellcheck disable=SC2086  # options are words by design
-  "$bin" sim $options --data-dir "$data" --script "$script" >"$work/$name.out" 2>"$work/$name.err"
-  got=$?
+  "$bin" sim $options --data-dir "$work/$name" --script "$1" >"$work/$name.out" 2>"$work/$name.err"
+  echo $? >"$work/$name.status"
+}
+
+# The scripts are independent: they run SCENARIO_JOBS at a time (default 4), and are judged in order.
+jobs=${SCENARIO_JOBS:-4}
+running=0
+for script in "$here"/*.script; do
+  run_one "$script" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+for script in "$here"/*.script; do
+  name=$(basename "$script" .script)
+  expectation "$name"
+  got=$(cat "$work/$name.status" 2>/dev/null || echo "none")
   if [ "$got" != "$status" ]; then
     fail "$name: exit status $got, expected $status"
     sed 's/^/  /' "$work/$name.err" >&2
