@@ -12,8 +12,8 @@
 #include "stage/MyCube.h"
 
 void MyDesktopKeys::update() {
-    MyGameManager* manager = tv::scene::findObjectOfType<MyGameManager>();
-    MySettings* settings = tv::scene::findObjectOfType<MySettings>();
+    MyGameManager* manager = MyGameManager::InstanceOrNull();
+    MySettings* settings = MySettings::InstanceOrNull();
     if (!manager || !settings || settings->MyIsListening()) return;
 
     if (manager->myGameStatus == MyGameStatus::Playing) {
@@ -31,8 +31,8 @@ void MyDesktopKeys::update() {
         return;
     // Not behind the settings or the statistics.
     if (settings->MyIsShown()) return;
-    if (MyStats* stats = tv::scene::findObjectOfType<MyStats>(); stats && stats->MyIsShown()) return;
-    MyCube* cube = tv::scene::findObjectOfType<MyCube>();
+    if (MyStats* stats = MyStats::InstanceOrNull(); stats && stats->MyIsShown()) return;
+    MyCube* cube = MyCube::InstanceOrNull();
     if (!cube) return;
     if (settings->MyPressed(MyControl::Flip)) cube->MyButtonAction_Flip();
     if (settings->MyPressed(MyControl::Tilt)) {

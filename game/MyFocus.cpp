@@ -102,18 +102,26 @@ tv::GameObject* MyFocus::MyDefault(const std::vector<tv::GameObject*>& candidate
     return nullptr;
 }
 
+bool MyFocus::MyStillFocusable(tv::GameObject* object) {
+    if (!object || !object->activeInHierarchy()) return false;
+    if (auto* b = object->getComponent<tv::Button>()) {
+        if (!b->isActiveAndEnabled() || !b->interactable()) return false;
+    } else if (auto* slider = object->getComponent<tv::Slider>()) {
+        if (!slider->isActiveAndEnabled() || !slider->interactable()) return false;
+    } else if (auto* carousel = object->getComponent<MyHorizontalScrollSnap>()) {
+        if (!carousel->isActiveAndEnabled() || !carousel->MyIsStarted()) return false;
+    } else {
+        return false;
+    }
+    return inView(object);
+}
+
 void MyFocus::update() {
-    MyGameManager* manager = tv::scene::findObjectOfType<MyGameManager>();
+    MyGameManager* manager = MyGameManager::InstanceOrNull();
     if (!manager || manager->myGameStatus == MyGameStatus::PreloadingStart ||
         manager->myGameStatus == MyGameStatus::PreloadingEnd)
         return;
-    if (MySettings* settings = tv::scene::findObjectOfType<MySettings>();
-        settings && settings->MyIsListening())
-        return;
-
-    const std::vector<tv::GameObject*> candidates = MyCandidates();
-    if (myFocused && std::find(candidates.begin(), candidates.end(), myFocused.get()) == candidates.end())
-        myFocused = nullptr;
+    if (MySettings* settings = MySettings::InstanceOrNull(); settings && settings->MyIsListening()) return;
 
     // In a round that runs, the arrows spin the spinner; the D-pad still moves the focus.
     const bool arrowsSpin = manager->myGameStatus == MyGameStatus::Playing && !manager->myIsPaused;
@@ -129,14 +137,26 @@ void MyFocus::update() {
         direction = {-1, 0};
     else if (pressed("Right", "DPadRight"))
         direction = {1, 0};
+    const float wheel = tv::Input::mouseWheel();
+    const bool press = tv::Input::keyDown("Return") || tv::Input::gamepadButtonDown("A");
+
+    // Most frames bring no focus input: then only the focused control is looked at (a focus that left
+    // the screen or went behind something is dropped), and the controls in view are not gathered.
+    if (direction == tv::Vec2{0, 0} && wheel == 0 && !press) {
+        if (myFocused && !MyStillFocusable(myFocused.get())) myFocused = nullptr;
+        return;
+    }
+
+    const std::vector<tv::GameObject*> candidates = MyCandidates();
+    if (myFocused && std::find(candidates.begin(), candidates.end(), myFocused.get()) == candidates.end())
+        myFocused = nullptr;
 
     MyHorizontalScrollSnap* carousel = nullptr;
     for (tv::GameObject* c : candidates)
         if (auto* snap = MyCarouselOf(c)) carousel = snap;
 
     // The wheel turns the carousel in view whatever has the focus: away from the player is back.
-    if (const float wheel = tv::Input::mouseWheel(); wheel != 0 && carousel)
-        carousel->MyStep(wheel > 0 ? -1 : 1);
+    if (wheel != 0 && carousel) carousel->MyStep(wheel > 0 ? -1 : 1);
 
     tv::Slider* slider = myFocused ? myFocused->getComponent<tv::Slider>() : nullptr;
     if (direction.x != 0 && slider) {
@@ -154,7 +174,7 @@ void MyFocus::update() {
         }
     }
 
-    if (tv::Input::keyDown("Return") || tv::Input::gamepadButtonDown("A")) {
+    if (press) {
         tv::GameObject* target = myFocused.get();
         if (!target || MyCarouselOf(target)) target = MyDefault(candidates);
         if (target)
@@ -174,7 +194,11 @@ void MyFocus::lateUpdate() {
     const tv::Vec4 r = target->screenRect();
     const float scale = myCanvas->scaleFactor();
     if (!myFocusRing->activeSelf()) myFocusRing->setActive(true);
-    myFocusRing->transform().setAsLastSibling();
+    // In front of everything on the canvas (an overlay opened later comes after it).
+    const tv::Transform& ringTransform = myFocusRing->transform();
+    if (const tv::Transform* parent = ringTransform.parent();
+        parent && parent->child(parent->childCount() - 1) != &ringTransform)
+        myFocusRing->transform().setAsLastSibling();
     ring->setAnchored({0.5f, 0.5f}, tv::Vec2{r.z, r.w} / scale + tv::Vec2{14, 14},
                       myCanvas->screenToCanvas({r.x + r.z / 2, r.y + r.w / 2}));
     ring->pivot = {0.5f, 0.5f};

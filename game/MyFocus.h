@@ -45,6 +45,9 @@ protected:
     void lateUpdate() override;
 
 private:
+    /// Whether the focused control can keep the focus: still active, interactable, on screen and not
+    /// covered (one hit test).
+    static bool MyStillFocusable(tv::GameObject* object);
     tv::GameObject* MyDefault(const std::vector<tv::GameObject*>& candidates) const;
     /// The carousel among the candidates, or nullptr.
     static MyHorizontalScrollSnap* MyCarouselOf(tv::GameObject* object);

@@ -81,7 +81,7 @@ void MyGameManager::start() {
 
 void MyGameManager::update() {
     // 60 frames per second unless the player capped them otherwise (or asked for vertical sync).
-    MySettings* settings = tv::scene::findObjectOfType<MySettings>();
+    MySettings* settings = MySettings::InstanceOrNull();
     tv::FrameRate::setTarget(settings ? settings->MyTargetFrameRate() : 60);
     tv::FrameRate::setVSyncCount(settings && settings->myVSync ? 1 : 0);
 

@@ -37,7 +37,7 @@ void MyInput::MyUpdate() {
                             tv::Input::mouseButtonDown(0) || tv::Input::mouseButtonUp(0);
     const MyFingerFrame made = myVirtualFinger.MyStep(
         playing && !myGameManager->myIsPaused && !realFinger, tv::Time::deltaTime(),
-        {static_cast<float>(tv::Screen::width()), static_cast<float>(tv::Screen::height())});
+        {static_cast<float>(tv::Screen::width()), static_cast<float>(tv::Screen::height())}, MySwipeCentre());
 
     // The finger drives the recognizer while it is on the screen, and so does the pointer used last: a
     // tap on a touch-screen laptop leaves the mouse working the moment it is used again. The keyboard's

@@ -32,7 +32,8 @@ public:
 
     static constexpr const char* kMasterVolumeKey = "Master Volume";
     static constexpr const char* kEffectsVolumeKey = "Effects Volume";
-    static constexpr const char* kFullScreenKey = "Full Screen";
+    /// The same key the window keeps its full-screen state under, so both agree at the next start.
+    static constexpr const char* kFullScreenKey = "Window Fullscreen";
     static constexpr const char* kVSyncKey = "VSync";
     static constexpr const char* kFrameCapKey = "Frame Cap";
     static constexpr const char* kUIScaleKey = "UI Scale";

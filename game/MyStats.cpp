@@ -24,7 +24,7 @@ void MyStats::start() {
 }
 
 void MyStats::update() {
-    MyCube* cube = tv::scene::findObjectOfType<MyCube>();
+    MyCube* cube = MyCube::InstanceOrNull();
     if (!cube) return;
     const bool playing = cube->myGameStatus == MyCube::MyGameStatus::Playing;
     if (playing) {
@@ -48,7 +48,7 @@ void MyStats::update() {
 }
 
 std::string MyStats::MyDescribe() const {
-    const MyGameManager* m = tv::scene::findObjectOfType<MyGameManager>();
+    const MyGameManager* m = MyGameManager::InstanceOrNull();
     char longest[32];
     std::snprintf(longest, sizeof longest, "%.1f s", static_cast<double>(myLongestSpin));
     std::string text;

@@ -26,10 +26,10 @@ float arrowPressed() {
 }
 } // namespace
 
-tv::Vec2 MyVirtualFinger::MyOnCircle(float degrees, tv::Vec2 screenSize) const {
+tv::Vec2 MyVirtualFinger::MyOnCircle(float degrees, tv::Vec2 screenSize, tv::Vec2 centre) const {
     const float r = kRadiusPixels * screenSize.y / 1024.0f;
     const float a = degrees * kPi / 180.0f;
-    return screenSize * 0.5f + tv::Vec2{std::cos(a), std::sin(a)} * r;
+    return centre + tv::Vec2{std::cos(a), std::sin(a)} * r;
 }
 
 MyFingerFrame MyVirtualFinger::MyLift() {
@@ -42,7 +42,7 @@ MyFingerFrame MyVirtualFinger::MyLift() {
     return f;
 }
 
-MyFingerFrame MyVirtualFinger::MyStep(bool enabled, float dt, tv::Vec2 screenSize) {
+MyFingerFrame MyVirtualFinger::MyStep(bool enabled, float dt, tv::Vec2 screenSize, tv::Vec2 centre) {
     if (!enabled) return MyLift();
     MyFingerFrame f;
 
@@ -68,14 +68,14 @@ MyFingerFrame MyVirtualFinger::MyStep(bool enabled, float dt, tv::Vec2 screenSiz
     const float push = glm::length(stick);
     if (mySource == MySource::None && push > kStickPushed) {
         mySource = MySource::Stick;
-        myPosition = MyOnCircle(std::atan2(stick.y, stick.x) * 180.0f / kPi, screenSize);
+        myPosition = MyOnCircle(std::atan2(stick.y, stick.x) * 180.0f / kPi, screenSize, centre);
         f.active = f.down = true;
         f.position = myPosition;
         return f;
     }
     if (mySource == MySource::Stick) {
         if (push < kStickReleased) return MyLift();
-        const tv::Vec2 p = MyOnCircle(std::atan2(stick.y, stick.x) * 180.0f / kPi, screenSize);
+        const tv::Vec2 p = MyOnCircle(std::atan2(stick.y, stick.x) * 180.0f / kPi, screenSize, centre);
         f.active = true;
         f.moved = p != myPosition;
         myPosition = f.position = p;
@@ -90,7 +90,7 @@ MyFingerFrame MyVirtualFinger::MyStep(bool enabled, float dt, tv::Vec2 screenSiz
         myAngle = myTarget = myLastArrow = arrow;
         myRate = 0;
         mySincePress = 0;
-        myPosition = MyOnCircle(myAngle, screenSize);
+        myPosition = MyOnCircle(myAngle, screenSize, centre);
         f.active = f.down = true;
         f.position = myPosition;
         return f;
@@ -112,7 +112,7 @@ MyFingerFrame MyVirtualFinger::MyStep(bool enabled, float dt, tv::Vec2 screenSiz
         myAngle += left < 0 ? -move : move;
         if (move == 0 && mySincePress > kArrowsLift) return MyLift();
         f.active = true;
-        const tv::Vec2 p = MyOnCircle(myAngle, screenSize);
+        const tv::Vec2 p = MyOnCircle(myAngle, screenSize, centre);
         f.moved = p != myPosition;
         myPosition = f.position = p;
         return f;

@@ -28,15 +28,16 @@ public:
     static constexpr float kArrowFastest = 0.06f, kArrowSlowest = 0.5f, kArrowsLift = 0.6f;
 
     /// Reads this frame's keys, mouse and stick and moves the finger. `enabled` false lifts a finger that
-    /// is down and makes none (menus, the pause). `dt` is the frame's seconds.
-    MyFingerFrame MyStep(bool enabled, float dt, tv::Vec2 screenSize);
+    /// is down and makes none (menus, the pause). `dt` is the frame's seconds; the finger circles
+    /// `centre` (where the spinner shows on the screen, in pixels).
+    MyFingerFrame MyStep(bool enabled, float dt, tv::Vec2 screenSize, tv::Vec2 centre);
     /// Which input holds the finger now.
     enum class MySource { None, Stick, Arrows, SpaceMouse };
     MySource MyCurrentSource() const { return mySource; }
 
 private:
     MyFingerFrame MyLift();
-    tv::Vec2 MyOnCircle(float degrees, tv::Vec2 screenSize) const;
+    tv::Vec2 MyOnCircle(float degrees, tv::Vec2 screenSize, tv::Vec2 centre) const;
 
     MySource mySource = MySource::None;
     tv::Vec2 myPosition{0, 0};

@@ -37,6 +37,12 @@ public:
         return instance.get();
     }
 
+    /// The same, cached alike, for a T the scene may leave out: nullptr without an error when it has none.
+    static T* InstanceOrNull() {
+        if (!instance) instance = tv::scene::findObjectOfType<T>();
+        return instance.get();
+    }
+
 protected:
     /// The cached component; reads empty once it has been destroyed.
     inline static tv::Ref<T> instance;

@@ -2,6 +2,7 @@
 // screen's keys, with their report sections.
 #include "scene/DesktopContent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@
 #include "scene/Scenes.h"
 #include "scene/UiBuild.h"
 #include "scene/UiComponents.h"
+#include "scene/UiLayout.h"
 
 namespace torvane {
 
@@ -240,19 +242,40 @@ void buildToast(SceneContext& ctx) {
     panel.setActive(false);
 }
 
+/// The landscape width of the help screen's key card: the room left of the swipe hint (560 units on the
+/// reference, shrinking with a lower stage), within 240 and 440 units.
+float helpCardWidth(Vec2 canvas) {
+    const UiStageBand band = UiLayout::MyStageBand(UiShape::Landscape, canvas);
+    const UiStageBand reference = UiLayout::MyStageBand(UiShape::Portrait, {768, 1024});
+    const float hintHalf =
+        280 * std::min(1.0f, (band.top - band.bottom) / (reference.top - reference.bottom));
+    return std::clamp(canvas.x * 0.5f - hintHalf - 40, 240.0f, 440.0f);
+}
+
 void buildHelpKeys(SceneContext& ctx, MySettings& settings) {
     GameObject* directions = ctx.directionsPanel;
     if (!directions) return;
     GameObject& card =
-        ui::rect("Directions Keys", directions, {0.5f, 0}, {700, 196}, {0, 272}, Vec2{0.5f, 0.5f});
+        ui::rect("Directions Keys", directions, {0.5f, 0}, {700, 190}, {0, 264}, Vec2{0.5f, 0.5f});
     auto& back = card.addComponent<tv::Image>();
     back.sprite = ui::secondaryBoxSprite();
     back.type = tv::ImageType::Sliced;
     back.color = {1, 1, 1, 0.9f};
     back.raycastTarget = false;
     card.addComponent<UiFitInCanvas>();
-    settings.myText_Help =
-        &ui::text("Directions Keys Text", &card, {0.5f, 0.5f}, {670, 180}, {0, 0}, 18, true, ctx);
+    tv::Text& text = ui::text("Directions Keys Text", &card, {0.5f, 0.5f}, {670, 172}, {0, 0}, 18, true, ctx);
+    settings.myText_Help = &text;
+    if (!ctx.layout) return;
+    // Landscape: a column at the left, beside the swipe hint about the spinner (which keeps the middle)
+    // and below the directions' text.
+    ctx.layout->MyPlace(card, [](Vec2 canvas) {
+        const float width = helpCardWidth(canvas);
+        return UiPlace::at({0, 0.5f}, {width, 300}, {20 + width * 0.5f, 0}, Vec2{0.5f, 0.5f});
+    });
+    ctx.layout->MyPlace(text.gameObject(), [](Vec2 canvas) {
+        const float width = helpCardWidth(canvas);
+        return UiPlace::at({0.5f, 0.5f}, {width - 30, 280}, {0, 0}, Vec2{0.5f, 0.5f});
+    });
 }
 
 void buildFocusRing(SceneContext& ctx, MyFocus& focus) {

@@ -154,6 +154,16 @@ float disc(float x, float y, float w, float h) {
 
 } // namespace
 
+std::shared_ptr<tv::Sprite> roundedBoxSprite() {
+    static auto s = makeSprite(paint("Rounded Box", 64, 64, roundedBox), "Rounded Box", {20, 20, 20, 20});
+    return s;
+}
+
+std::shared_ptr<tv::Sprite> discSprite() {
+    static auto s = makeSprite(paint("Disc", 96, 96, disc), "Disc");
+    return s;
+}
+
 std::shared_ptr<tv::Sprite> primaryBoxSprite() {
     static auto s =
         makeSprite(paint("Primary Box", 64, 64, roundedBox, kPrimaryLook), "Primary Box", {20, 20, 20, 20});

@@ -36,6 +36,9 @@ tv::Button& button(const std::string& name, tv::GameObject* parent, tv::Vec2 anc
                    const std::string& operation, const SceneContext& ctx,
                    std::optional<icons::Icon> icon = std::nullopt);
 
+/// White pictures tinted by their image's colour: the sliders' track and handle.
+std::shared_ptr<tv::Sprite> roundedBoxSprite();
+std::shared_ptr<tv::Sprite> discSprite();
 /// The pictures of the button looks, in their own colours.
 std::shared_ptr<tv::Sprite> primaryBoxSprite();
 std::shared_ptr<tv::Sprite> secondaryBoxSprite();

@@ -299,7 +299,8 @@ private:
 
     Problem readStick(Command& c) const {
         if (Problem p = readPoint(c)) return p;
-        if (std::fabs(c.point.x) > 1 || std::fabs(c.point.y) > 1) return "the stick's axes go from -1 to 1: " + usage_;
+        if (std::fabs(c.point.x) > 1 || std::fabs(c.point.y) > 1)
+            return "the stick's axes go from -1 to 1: " + usage_;
         return std::nullopt;
     }
 

@@ -92,8 +92,9 @@ std::string startVideo() {
 }
 
 /// Touches stay touches and the mouse stays the mouse: SDL makes up neither from the other. Starts SDL's
-/// events, timers and video; false (with the reason logged) when the window system or no display starts.
-bool startSdl() {
+/// events, timers and video (the window class from the options); false (with the reason logged) when the
+/// window system or no display starts.
+bool startSdl(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // SDL reads the window class from the environment when the video system starts.
@@ -340,7 +341,7 @@ private:
 } // namespace
 
 int runWindowApp(const WindowOptions& options, SessionSetup setup) {
-    if (!startSdl()) return 1;
+    if (!startSdl(options)) return 1;
     {
         // The store first: the last window's place, size and full screen come from it.
         Session session(std::move(setup));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "backend/sdl/WindowPlacement.h"
 #include "engine/Engine.h"
 #include "game/MyGameManager.h"
 #include "game/MySettings.h"
@@ -97,6 +98,8 @@ TEST_F(Desktop, TheSettingsReachTheSoundTheCanvasAndTheWindow) {
     frames(1);
     EXPECT_FALSE(s.myFullScreen);
     EXPECT_EQ(Settings::getInt(MySettings::kFullScreenKey), 0);
+    // One key for the full screen, the one the window app keeps with its place.
+    EXPECT_STREQ(MySettings::kFullScreenKey, sdl::windowKeys::kFullscreen);
     // No cap: as fast as the machine goes.
     while (s.myFrameCap != 0)
         s.MyButtonAction_FrameCap();

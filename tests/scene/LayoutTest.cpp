@@ -19,6 +19,8 @@
 #include "backend/sdl/WindowPlacement.h"
 #include "engine/Engine.h"
 #include "game/MyGameManager.h"
+#include "game/MySettings.h"
+#include "game/MyStats.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/social.h"
@@ -264,6 +266,21 @@ std::vector<ShownScreen> screens() {
              Whole::status(MyGameStatus::Intro);
              MyLeaderboardOverlay::MyShow("board");
          }},
+        {"paused round", false,
+         [] {
+             Whole::status(MyGameStatus::Playing);
+             MyGameManager::Instance()->MyButtonAction_Pause();
+         }},
+        {"settings", false,
+         [] {
+             Whole::status(MyGameStatus::Intro);
+             MySettings::Instance()->MyButtonAction_Settings();
+         }},
+        {"statistics", false,
+         [] {
+             Whole::status(MyGameStatus::Intro);
+             MyStats::Instance()->MyButtonAction_Stats();
+         }},
         {"designer shape page", true, [] { Whole::status(MyGameStatus::Customize); }},
         {"designer colour page", true,
          [] {
@@ -349,6 +366,9 @@ TEST(LayoutTable, EveryScreenOfBothEditionsFitsEverySize) {
                 EXPECT_GT(checkShownScreen(where, w, h), 2u) << where;
                 if (auto* overlay = scene::findObjectOfType<MyLeaderboardOverlay>())
                     overlay->gameObject().setActive(false);
+                if (MySettings::Instance()->MyIsShown())
+                    MySettings::Instance()->MyButtonAction_CloseSettings();
+                if (MyStats::Instance()->MyIsShown()) MyStats::Instance()->MyButtonAction_CloseStats();
             }
         }
 }
