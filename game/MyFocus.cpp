@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "catalogue/MyHorizontalScrollSnap.h"
 #include "game/MyGameManager.h"
@@ -30,17 +31,28 @@ bool insideScrollView(const tv::GameObject* o) {
     return false;
 }
 
-/// Shown on screen and not covered: the hit test at its middle finds it (or something inside it).
-bool inView(tv::GameObject* o) {
+/// The middle of its rectangle on the screen, when it has one.
+std::optional<tv::Vec2> middleOnScreen(tv::GameObject* o) {
     const auto* r = o->getComponent<tv::RectTransform>();
-    if (!r) return false;
+    if (!r) return std::nullopt;
     const tv::Vec4 rect = r->screenRect();
-    if (rect.z <= 0 || rect.w <= 0) return false;
+    if (rect.z <= 0 || rect.w <= 0) return std::nullopt;
     const tv::Vec2 c{rect.x + rect.z / 2, rect.y + rect.w / 2};
     if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(tv::Screen::width()) ||
         c.y > static_cast<float>(tv::Screen::height()))
-        return false;
-    tv::GameObject* hit = tv::ui::raycast(c);
+        return std::nullopt;
+    return c;
+}
+
+bool onScreen(tv::GameObject* o) {
+    return middleOnScreen(o).has_value();
+}
+
+/// Shown on screen and not covered: the hit test at its middle finds it (or something inside it).
+bool inView(tv::GameObject* o) {
+    const std::optional<tv::Vec2> c = middleOnScreen(o);
+    if (!c) return false;
+    tv::GameObject* hit = tv::ui::raycast(*c);
     return hit && isUnder(hit, o);
 }
 
@@ -102,7 +114,7 @@ tv::GameObject* MyFocus::MyDefault(const std::vector<tv::GameObject*>& candidate
     return nullptr;
 }
 
-bool MyFocus::MyStillFocusable(tv::GameObject* object) {
+bool MyFocus::MyStillFocusable(tv::GameObject* object, bool lookForCover) {
     if (!object || !object->activeInHierarchy()) return false;
     if (auto* b = object->getComponent<tv::Button>()) {
         if (!b->isActiveAndEnabled() || !b->interactable()) return false;
@@ -113,7 +125,8 @@ bool MyFocus::MyStillFocusable(tv::GameObject* object) {
     } else {
         return false;
     }
-    return inView(object);
+    if (lookForCover) return inView(object);
+    return onScreen(object);
 }
 
 void MyFocus::update() {
@@ -142,10 +155,15 @@ void MyFocus::update() {
 
     // Most frames bring no focus input: then only the focused control is looked at (a focus that left
     // the screen or went behind something is dropped), and the controls in view are not gathered.
+    // Whether something came in front of it (an overlay) takes a hit test, made every few frames.
     if (direction == tv::Vec2{0, 0} && wheel == 0 && !press) {
-        if (myFocused && !MyStillFocusable(myFocused.get())) myFocused = nullptr;
+        if (!myFocused) return;
+        const bool lookForCover = ++myFramesSinceCoverCheck >= kCoverCheckFrames;
+        if (lookForCover) myFramesSinceCoverCheck = 0;
+        if (!MyStillFocusable(myFocused.get(), lookForCover)) myFocused = nullptr;
         return;
     }
+    myFramesSinceCoverCheck = 0;
 
     const std::vector<tv::GameObject*> candidates = MyCandidates();
     if (myFocused && std::find(candidates.begin(), candidates.end(), myFocused.get()) == candidates.end())
@@ -179,6 +197,8 @@ void MyFocus::update() {
         if (!target || MyCarouselOf(target)) target = MyDefault(candidates);
         if (target)
             if (auto* button = target->getComponent<tv::Button>()) button->click();
+        // A press that opened an overlay over the focused control, or took its screen away, drops it.
+        if (myFocused && !MyStillFocusable(myFocused.get(), true)) myFocused = nullptr;
     }
 }
 

@@ -45,9 +45,12 @@ protected:
     void lateUpdate() override;
 
 private:
-    /// Whether the focused control can keep the focus: still active, interactable, on screen and not
-    /// covered (one hit test).
-    static bool MyStillFocusable(tv::GameObject* object);
+    /// Whether the focused control can keep the focus: still active, interactable and on screen, and
+    /// with `lookForCover` not covered either (one hit test).
+    static bool MyStillFocusable(tv::GameObject* object, bool lookForCover);
+    /// Frames between two looks whether the focused control went behind something.
+    static constexpr int kCoverCheckFrames = 8;
+    int myFramesSinceCoverCheck = 0;
     tv::GameObject* MyDefault(const std::vector<tv::GameObject*>& candidates) const;
     /// The carousel among the candidates, or nullptr.
     static MyHorizontalScrollSnap* MyCarouselOf(tv::GameObject* object);

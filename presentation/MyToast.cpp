@@ -4,13 +4,18 @@
 #include "platform/log.h"
 #include "platform/time.h"
 
-void MyToast::MyShow(const std::string& text) {
+void MyToast::MyShow(const std::string& text, MyToastPlace place) {
     MyToast* toast = tv::scene::findObjectOfType<MyToast>(true);
     if (!toast || !toast->myPanel) {
         tv::Log::info("Toast: " + text);
         return;
     }
     if (toast->myText) toast->myText->text = text;
+    if (auto* rect = toast->gameObject().getComponent<tv::RectTransform>()) {
+        const bool top = place == MyToastPlace::Top;
+        rect->setAnchored({0.5f, top ? 1.0f : 0.0f}, rect->sizeDelta, {0, top ? -kTopY : kBottomY});
+        rect->pivot = {0.5f, 0.5f};
+    }
     toast->myPanel->setActive(true);
     toast->gameObject().transform().setAsLastSibling();
     toast->myHideAt = tv::Time::realtime() + kSeconds;

@@ -1,12 +1,15 @@
-// A short message at the bottom of the screen after an action that leaves the game or saves ("Saved",
-// "Opened in your browser"...): shown for a few seconds of real time (a paused round does not hold it
-// up), then hidden. It swallows no touches.
+// A short message after an action that leaves the game or saves ("Saved", "Opened in your browser"...):
+// at the bottom of the screen, or at its top where the bottom holds the screen's buttons (the game
+// over's); shown for a few seconds of real time (a paused round does not hold it up), then hidden. It
+// swallows no touches.
 #pragma once
 
 #include <string>
 
 #include "platform/scene.h"
 #include "platform/ui.h"
+
+enum class MyToastPlace { Bottom, Top };
 
 class MyToast : public tv::Component {
 public:
@@ -17,8 +20,11 @@ public:
     tv::Ref<tv::GameObject> myPanel;
     tv::Ref<tv::Text> myText;
 
+    /// Canvas units between the toast's middle and the canvas's edge.
+    static constexpr float kBottomY = 190, kTopY = 62;
+
     /// Shows `text` on the scene's toast (replacing one that shows); nothing when the scene has none.
-    static void MyShow(const std::string& text);
+    static void MyShow(const std::string& text, MyToastPlace place = MyToastPlace::Bottom);
     /// The text shown, or empty when none is.
     std::string MyShownText() const;
 

@@ -228,7 +228,8 @@ void buildPause(SceneContext& ctx, MyGameManager& manager) {
 }
 
 void buildToast(SceneContext& ctx) {
-    GameObject& root = ui::rect("Toast", ctx.canvas, {0.5f, 0}, {660, 84}, {0, 190}, Vec2{0.5f, 0.5f});
+    GameObject& root =
+        ui::rect("Toast", ctx.canvas, {0.5f, 0}, {660, 84}, {0, MyToast::kBottomY}, Vec2{0.5f, 0.5f});
     auto& toast = root.addComponent<MyToast>();
     GameObject& panel = ui::stretch("Toast Panel", &root);
     auto& back = panel.addComponent<tv::Image>();

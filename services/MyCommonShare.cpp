@@ -99,6 +99,6 @@ tv::Task MyCommon::ShareScreenshot_Android(int score) {
     std::string toast = picture.empty() ? "The picture could not be saved"
                                         : "Picture saved to " + MyPathForPlayer(picture.string());
     if (copied) toast += ", text copied";
-    MyToast::MyShow(toast);
+    MyToast::MyShow(toast, MyToastPlace::Top); // the game over's buttons keep the bottom
     isProcessing = false;
 }
