@@ -91,8 +91,9 @@ void MySettings::start() {
 void MySettings::MyLoad() {
     myMasterVolume = std::clamp(tv::Settings::getFloat(kMasterVolumeKey, 1), 0.0f, 1.0f);
     myEffectsVolume = std::clamp(tv::Settings::getFloat(kEffectsVolumeKey, 1), 0.0f, 1.0f);
-    // The window may already be full screen by the command line; the stored choice wins only when made.
-    myFullScreen = readFlag(kFullScreenKey, tv::Display::fullscreen());
+    // The window opens full screen by the command line or as it was last closed (it reads the same
+    // key); without a window (the driver) the key alone says it.
+    myFullScreen = tv::Display::fullscreen() || readFlag(kFullScreenKey, false);
     myVSync = readFlag(kVSyncKey, false);
     const int cap = tv::Settings::getInt(kFrameCapKey, 60);
     myFrameCap = std::find(kFrameCaps.begin(), kFrameCaps.end(), cap) != kFrameCaps.end() ? cap : 60;

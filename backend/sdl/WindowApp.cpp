@@ -304,7 +304,6 @@ private:
         // the window is (a switch that failed leaves it as it was).
         if (engine.fullscreen() != fullscreen_.on()) fullscreen_.set(win_.window, engine.fullscreen());
         engine.setFullscreen(fullscreen_.on());
-        setFullscreen(win_.window, engine.fullscreen());
         if (engine.vSyncCount() != vsync_) {
             vsync_ = engine.vSyncCount();
             vsyncActive_ =
