@@ -20,12 +20,16 @@ float Canvas::scaleFactor() const {
     float h = static_cast<float>(std::max(1, e.screenHeight()));
     // Asked for by every rectangle's size; worked out again only when what it depends on changed.
     Scale& m = scale_;
-    if (m.width == w && m.height == h && m.reference == referenceResolution && m.match == matchWidthOrHeight &&
-        m.user == userScale)
+    if (m.width == w && m.height == h && m.reference == referenceResolution &&
+        m.match == matchWidthOrHeight && m.user == userScale)
         return m.factor;
     float lw = std::log2(w / referenceResolution.x);
     float lh = std::log2(h / referenceResolution.y);
-    m = {w, h, referenceResolution, matchWidthOrHeight, userScale,
+    m = {w,
+         h,
+         referenceResolution,
+         matchWidthOrHeight,
+         userScale,
          std::exp2(lw + (lh - lw) * math::clamp01(matchWidthOrHeight)) * std::max(0.1f, userScale)};
     return m.factor;
 }

@@ -221,5 +221,5 @@ void MyFocus::lateUpdate() {
         myFocusRing->transform().setAsLastSibling();
     ring->setAnchored({0.5f, 0.5f}, tv::Vec2{r.z, r.w} / scale + tv::Vec2{14, 14},
                       myCanvas->screenToCanvas({r.x + r.z / 2, r.y + r.w / 2}));
-    ring->pivot = {0.5f, 0.5f};
+    ring->setPivot({0.5f, 0.5f});
 }

@@ -13,8 +13,8 @@ void MyToast::MyShow(const std::string& text, MyToastPlace place) {
     if (toast->myText) toast->myText->text = text;
     if (auto* rect = toast->gameObject().getComponent<tv::RectTransform>()) {
         const bool top = place == MyToastPlace::Top;
-        rect->setAnchored({0.5f, top ? 1.0f : 0.0f}, rect->sizeDelta, {0, top ? -kTopY : kBottomY});
-        rect->pivot = {0.5f, 0.5f};
+        rect->setAnchored({0.5f, top ? 1.0f : 0.0f}, rect->sizeDelta(), {0, top ? -kTopY : kBottomY});
+        rect->setPivot({0.5f, 0.5f});
     }
     toast->myPanel->setActive(true);
     toast->gameObject().transform().setAsLastSibling();

@@ -68,7 +68,7 @@ tv::Slider& slider(const std::string& name, GameObject* parent, Vec2 anchor, Vec
     fillImage.raycastTarget = false;
     GameObject& handle = ui::rect(name + " Handle", &g, {0, 0.5f}, {34, 0}, {0, 0}, Vec2{0.5f, 0.5f});
     auto* handleRect = handle.getComponent<tv::RectTransform>();
-    handleRect->sizeDelta = {34, 10};
+    handleRect->setSizeDelta({34, 10});
     auto& knob = handle.addComponent<tv::Image>();
     knob.sprite = ui::discSprite();
     knob.raycastTarget = false;
