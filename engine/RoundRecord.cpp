@@ -1,6 +1,7 @@
 // The one-pointer input model and the round record document.
 #include "engine/RoundRecord.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
+
+#include "platform/input.h"
 
 namespace tv {
 
@@ -76,8 +79,40 @@ InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* ev
     for (auto* part :
          touchLast ? std::array{&mouseEvents, &touchEvents} : std::array{&touchEvents, &mouseEvents})
         ev.insert(ev.end(), part->begin(), part->end());
-    for (const auto& k : raw.keysDown)
-        ev.push_back(InputEvent{Kind::Key, {0, 0}, k});
+    // Keys: each press, then each release; a key held that the model did not see go down is pressed.
+    auto push = [&](Kind k, std::string name = {}, Vec2 at = {0, 0}) {
+        ev.push_back(InputEvent{k, at, std::move(name)});
+    };
+    std::set<std::string> keysHeld = carry_.keysHeld;
+    for (const auto& k : raw.keysDown) {
+        push(Kind::Key, k);
+        keysHeld.insert(k);
+    }
+    for (const auto& k : raw.keysHeld)
+        if (!keysHeld.count(k)) {
+            push(Kind::Key, k);
+            keysHeld.insert(k);
+        }
+    for (const auto& k : keysHeld)
+        if (raw.keysUp.count(k) || !raw.keysHeld.count(k)) push(Kind::KeyUp, k);
+    if (raw.wheel != 0) push(Kind::Wheel, {}, {0, raw.wheel});
+
+    // The controller: connected or not, the stick where it is, then its buttons as the keys.
+    if (raw.gamepadConnected != carry_.padConnected)
+        push(raw.gamepadConnected ? Kind::PadConnect : Kind::PadDisconnect);
+    if (raw.gamepadStick != carry_.stick) push(Kind::PadStick, {}, raw.gamepadStick);
+    std::set<std::string> padHeld = carry_.padHeld;
+    for (const auto& b : raw.gamepadDown) {
+        push(Kind::PadDown, b);
+        padHeld.insert(b);
+    }
+    for (const auto& b : raw.gamepadHeld)
+        if (!padHeld.count(b)) {
+            push(Kind::PadDown, b);
+            padHeld.insert(b);
+        }
+    for (const auto& b : padHeld)
+        if (!raw.gamepadHeld.count(b)) push(Kind::PadUp, b);
 
     InputState out = apply(ev);
     if (events) *events = std::move(ev);
@@ -93,7 +128,7 @@ InputState InputModel::apply(const std::vector<InputEvent>& events) {
     for (const auto& e : events) {
         if (e.kind == Kind::Down || e.kind == Kind::Move || e.kind == Kind::Up || e.kind == Kind::Cancel)
             carry_.lastPointer = PointerKind::Touch;
-        else if (e.kind != Kind::Key)
+        else if (e.kind == Kind::MouseDown || e.kind == Kind::MouseMove || e.kind == Kind::MouseUp)
             carry_.lastPointer = PointerKind::Mouse;
         switch (e.kind) {
         case Kind::Down:
@@ -133,9 +168,39 @@ InputState InputModel::apply(const std::vector<InputEvent>& events) {
             break;
         case Kind::Key:
             s.keysDown.insert(e.key);
+            carry_.keysHeld.insert(e.key);
+            break;
+        case Kind::KeyUp:
+            if (carry_.keysHeld.erase(e.key)) s.keysUp.insert(e.key);
+            break;
+        case Kind::Wheel:
+            s.wheel += e.point.y;
+            break;
+        case Kind::PadConnect:
+            carry_.padConnected = true;
+            break;
+        case Kind::PadDisconnect:
+            carry_.padConnected = false;
+            break;
+        case Kind::PadStick:
+            carry_.stick = e.point;
+            break;
+        case Kind::PadDown:
+            s.gamepadDown.insert(e.key);
+            carry_.padHeld.insert(e.key);
+            break;
+        case Kind::PadUp:
+            carry_.padHeld.erase(e.key);
             break;
         }
     }
+    // A key that went down and up within the frame counts as held in it, as the backends report it.
+    s.keysHeld = carry_.keysHeld;
+    for (const auto& k : s.keysDown)
+        s.keysHeld.insert(k);
+    s.gamepadConnected = carry_.padConnected;
+    s.gamepadStick = carry_.stick;
+    s.gamepadHeld = carry_.padHeld;
     if (touch) s.touches.push_back(*touch);
     s.touchSupported = carry_.touchScreen;
     s.lastPointer = carry_.lastPointer;
@@ -171,13 +236,41 @@ const char* eventName(Kind k) {
         return "mouse-up";
     case Kind::Key:
         return "key";
+    case Kind::KeyUp:
+        return "key-up";
+    case Kind::Wheel:
+        return "wheel";
+    case Kind::PadConnect:
+        return "pad-connect";
+    case Kind::PadDisconnect:
+        return "pad-disconnect";
+    case Kind::PadStick:
+        return "pad-stick";
+    case Kind::PadDown:
+        return "pad-down";
+    case Kind::PadUp:
+        return "pad-up";
     }
     return "?";
 }
 
 bool hasPoint(Kind k) {
-    return k == Kind::Down || k == Kind::Move || k == Kind::MouseDown || k == Kind::MouseMove;
+    return k == Kind::Down || k == Kind::Move || k == Kind::MouseDown || k == Kind::MouseMove ||
+           k == Kind::PadStick;
 }
+
+bool hasKeyName(Kind k) {
+    return k == Kind::Key || k == Kind::KeyUp;
+}
+
+bool hasButtonName(Kind k) {
+    return k == Kind::PadDown || k == Kind::PadUp;
+}
+
+constexpr Kind kAllKinds[] = {Kind::Down,      Kind::Move,      Kind::Up,         Kind::Cancel,
+                              Kind::MouseDown, Kind::MouseMove, Kind::MouseUp,    Kind::Key,
+                              Kind::KeyUp,     Kind::Wheel,     Kind::PadConnect, Kind::PadDisconnect,
+                              Kind::PadStick,  Kind::PadDown,   Kind::PadUp};
 
 /// A float as the double with the shortest decimal form that reads back as the same float (the exact
 /// double when that one would not).
@@ -253,10 +346,41 @@ std::int64_t integer(const json& v, const std::string& where, std::int64_t lo, s
 }
 
 bool keyNameOk(const std::string& k) {
-    if (k.empty() || k.size() > 16) return false;
-    for (char c : k)
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return true;
+    const auto& names = keyNames();
+    return std::find(names.begin(), names.end(), k) != names.end();
+}
+
+bool buttonNameOk(const std::string& b) {
+    const auto& names = gamepadButtonNames();
+    return std::find(names.begin(), names.end(), b) != names.end();
+}
+
+/// A controller stick's axis: -1..1.
+float stickAxis(const json& v, const std::string& where) {
+    const float a = coordinate(v, where);
+    if (a < -1 || a > 1) refuse(RecordError::Malformed, where + ": the stick is beyond -1..1");
+    return a;
+}
+
+/// The most wheel notches in one frame.
+constexpr double kMaxWheel = 1000;
+
+json names(const std::set<std::string>& set) {
+    json a = json::array();
+    for (const auto& n : set)
+        a.push_back(n);
+    return a;
+}
+
+std::set<std::string> readNames(const json& v, const std::string& where, bool (*ok)(const std::string&)) {
+    if (!v.is_array()) refuse(RecordError::Malformed, where + " is not a list");
+    std::set<std::string> out;
+    for (const auto& n : v) {
+        if (!n.is_string() || !ok(n.get<std::string>()))
+            refuse(RecordError::Malformed, where + " holds an unknown name");
+        out.insert(n.get<std::string>());
+    }
+    return out;
 }
 
 } // namespace
@@ -287,6 +411,11 @@ std::string writeRecord(const RoundRecord& r) {
     start["mouse"] = point(r.start.mouse);
     if (r.start.mouseHeld) start["button"] = true;
     if (r.start.lastPointer == PointerKind::Touch) start["pointer"] = "touch";
+    if (!r.start.keysHeld.empty()) start["keys"] = names(r.start.keysHeld);
+    if (r.start.padConnected || r.start.stick != Vec2{0, 0} || !r.start.padHeld.empty())
+        start["pad"] = {{"connected", r.start.padConnected},
+                        {"stick", point(r.start.stick)},
+                        {"buttons", names(r.start.padHeld)}};
     j["start"] = std::move(start);
     json frames = json::array();
     for (const auto& f : r.frames) {
@@ -296,8 +425,10 @@ std::string writeRecord(const RoundRecord& r) {
             if (hasPoint(e.kind)) {
                 ev.push_back(number(e.point.x));
                 ev.push_back(number(e.point.y));
-            } else if (e.kind == Kind::Key) {
+            } else if (hasKeyName(e.kind) || hasButtonName(e.kind)) {
                 ev.push_back(e.key);
+            } else if (e.kind == Kind::Wheel) {
+                ev.push_back(number(e.point.y));
             }
             events.push_back(std::move(ev));
         }
@@ -390,6 +521,20 @@ std::optional<RoundRecord> readRecord(std::string_view textIn, const RecordLimit
                     refuse(RecordError::Malformed, "start \"pointer\" is neither \"touch\" nor \"mouse\"");
                 r.start.lastPointer = kind == "touch" ? PointerKind::Touch : PointerKind::Mouse;
             }
+            if (auto k = it->find("keys"); k != it->end())
+                r.start.keysHeld = readNames(*k, "start \"keys\"", keyNameOk);
+            if (auto pad = it->find("pad"); pad != it->end()) {
+                if (!pad->is_object()) refuse(RecordError::Malformed, "start \"pad\" is not an object");
+                const json& connected = member(*pad, "connected");
+                if (!connected.is_boolean())
+                    refuse(RecordError::Malformed, "start pad \"connected\" is not true or false");
+                r.start.padConnected = connected.get<bool>();
+                const json& stick = member(*pad, "stick");
+                if (!stick.is_array() || stick.size() != 2)
+                    refuse(RecordError::Malformed, "start pad \"stick\" is not [X, Y]");
+                r.start.stick = {stickAxis(stick[0], "start pad"), stickAxis(stick[1], "start pad")};
+                r.start.padHeld = readNames(member(*pad, "buttons"), "start pad \"buttons\"", buttonNameOk);
+            }
         }
         const json& frames = member(j, "frames");
         if (!frames.is_array()) refuse(RecordError::Malformed, "\"frames\" is not a list");
@@ -419,8 +564,7 @@ std::optional<RoundRecord> readRecord(std::string_view textIn, const RecordLimit
                     const auto name = e[0].get<std::string>();
                     InputEvent out;
                     bool known = false;
-                    for (Kind k : {Kind::Down, Kind::Move, Kind::Up, Kind::Cancel, Kind::MouseDown,
-                                   Kind::MouseMove, Kind::MouseUp, Kind::Key})
+                    for (Kind k : kAllKinds)
                         if (name == eventName(k)) {
                             out.kind = k;
                             known = true;
@@ -431,11 +575,22 @@ std::optional<RoundRecord> readRecord(std::string_view textIn, const RecordLimit
                     if (hasPoint(out.kind)) {
                         if (e.size() != 3)
                             refuse(RecordError::Malformed, where + ": \"" + name + "\" needs X and Y");
-                        out.point = {coordinate(e[1], where), coordinate(e[2], where)};
-                    } else if (out.kind == Kind::Key) {
+                        out.point = out.kind == Kind::PadStick
+                                        ? Vec2{stickAxis(e[1], where), stickAxis(e[2], where)}
+                                        : Vec2{coordinate(e[1], where), coordinate(e[2], where)};
+                    } else if (hasKeyName(out.kind)) {
                         if (e.size() != 2 || !e[1].is_string() || !keyNameOk(e[1].get<std::string>()))
-                            refuse(RecordError::Malformed, where + ": \"key\" needs a key name");
+                            refuse(RecordError::Malformed, where + ": \"" + name + "\" needs a key name");
                         out.key = e[1].get<std::string>();
+                    } else if (hasButtonName(out.kind)) {
+                        if (e.size() != 2 || !e[1].is_string() || !buttonNameOk(e[1].get<std::string>()))
+                            refuse(RecordError::Malformed, where + ": \"" + name + "\" needs a button name");
+                        out.key = e[1].get<std::string>();
+                    } else if (out.kind == Kind::Wheel) {
+                        if (e.size() != 2 || !e[1].is_number() || !std::isfinite(e[1].get<double>()) ||
+                            std::fabs(e[1].get<double>()) > kMaxWheel)
+                            refuse(RecordError::Malformed, where + ": \"wheel\" needs a number of notches");
+                        out.point = {0, static_cast<float>(e[1].get<double>())};
                     } else if (e.size() != 1) {
                         refuse(RecordError::Malformed, where + ": \"" + name + "\" takes no values");
                     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,28 @@ namespace tv {
 
 /// One change of the input within a frame.
 struct InputEvent {
-    enum class Kind { Down, Move, Up, Cancel, MouseDown, MouseMove, MouseUp, Key };
+    enum class Kind {
+        Down,
+        Move,
+        Up,
+        Cancel,
+        MouseDown,
+        MouseMove,
+        MouseUp,
+        Key,
+        KeyUp,
+        Wheel,
+        PadConnect,
+        PadDisconnect,
+        PadStick,
+        PadDown,
+        PadUp
+    };
     Kind kind = Kind::Down;
-    /// Screen pixels, y up (Down, Move, MouseDown, MouseMove).
+    /// Screen pixels, y up (Down, Move, MouseDown, MouseMove); the stick's position, -1..1 each axis, y up
+    /// (PadStick); the wheel's notches in y (Wheel).
     Vec2 point{0, 0};
-    /// Key name (Key).
+    /// Key name (Key, KeyUp) or controller button name (PadDown, PadUp).
     std::string key;
     bool operator==(const InputEvent&) const = default;
 };
@@ -33,10 +51,16 @@ struct InputCarry {
     bool mouseHeld = false;
     /// The pointer used last (it drives the game while no finger is down).
     PointerKind lastPointer = PointerKind::Mouse;
+    /// Keys held down; a controller, its stick and its buttons held.
+    std::set<std::string> keysHeld;
+    bool padConnected = false;
+    Vec2 stick{0, 0};
+    std::set<std::string> padHeld;
     bool operator==(const InputCarry&) const = default;
 };
 
-/// The input as the game sees it: one finger (the latest), the left mouse button and keys. `follow` turns
+/// The input as the game sees it: one finger (the latest), the left mouse button, the wheel, keys and a
+/// controller. `follow` turns
 /// a backend's input into the events that reproduce it under this model; `apply` turns events back into
 /// the frame's input. Input given to the game through `follow` is exactly what `apply` makes from the
 /// recorded events, so a replay sees what the player's game saw.

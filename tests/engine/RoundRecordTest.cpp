@@ -33,6 +33,13 @@ void expectSame(const InputState& a, const InputState& b, size_t frame) {
     EXPECT_EQ(a.mouseHeld, b.mouseHeld) << "frame " << frame;
     EXPECT_EQ(a.mouseUp, b.mouseUp) << "frame " << frame;
     EXPECT_EQ(a.keysDown, b.keysDown) << "frame " << frame;
+    EXPECT_EQ(a.keysHeld, b.keysHeld) << "frame " << frame;
+    EXPECT_EQ(a.keysUp, b.keysUp) << "frame " << frame;
+    EXPECT_EQ(a.wheel, b.wheel) << "frame " << frame;
+    EXPECT_EQ(a.gamepadConnected, b.gamepadConnected) << "frame " << frame;
+    EXPECT_EQ(a.gamepadStick, b.gamepadStick) << "frame " << frame;
+    EXPECT_EQ(a.gamepadDown, b.gamepadDown) << "frame " << frame;
+    EXPECT_EQ(a.gamepadHeld, b.gamepadHeld) << "frame " << frame;
 }
 
 TEST(InputModel, WhatTheGameSawIsWhatTheEventsReplayAndFollowingItAgainChangesNothing) {
@@ -73,11 +80,53 @@ TEST(InputModel, WhatTheGameSawIsWhatTheEventsReplayAndFollowingItAgainChangesNo
     still.mousePosition = {60, 61};
     still.lastPointer = tv::PointerKind::Mouse;
     raw.push_back(still);
+    // Keys held across frames, a press and release within one frame, a held key the model never saw go
+    // down, the wheel, and a controller: connected, its stick turning, a button held and let go.
+    InputState space;
+    space.keysDown = {"Space"};
+    space.keysHeld = {"Space"};
+    raw.push_back(space);
+    InputState spaceHeld;
+    spaceHeld.keysHeld = {"Space", "Left"};
+    spaceHeld.wheel = -2;
+    raw.push_back(spaceHeld);
+    InputState tap;
+    tap.keysDown = {"Up"};
+    tap.keysUp = {"Up", "Space"};
+    tap.keysHeld = {"Left"};
+    raw.push_back(tap);
+    InputState pad;
+    pad.gamepadConnected = true;
+    pad.gamepadStick = {0.5f, -1};
+    pad.gamepadDown = {"A"};
+    pad.gamepadHeld = {"A"};
+    raw.push_back(pad);
+    InputState padHeld = pad;
+    padHeld.gamepadDown.clear();
+    padHeld.gamepadHeld = {"A", "Start"};
+    padHeld.gamepadStick = {-0.25f, 0.75f};
+    raw.push_back(padHeld);
+    InputState padGone;
+    raw.push_back(padGone);
 
     InputModel game, replay, again;
     for (size_t i = 0; i < raw.size(); ++i) {
         std::vector<tv::InputEvent> events, events2;
         const InputState seen = game.follow(raw[i], &events);
+        // What steers the game survives the model: presses, holds, releases, the wheel and the stick.
+        // (A key held that the model never saw go down goes down in the frame it is first seen.)
+        for (const auto& k : raw[i].keysDown)
+            EXPECT_TRUE(seen.keysDown.count(k)) << k << " in frame " << i;
+        for (const auto& k : seen.keysDown)
+            EXPECT_TRUE(raw[i].keysDown.count(k) || raw[i].keysHeld.count(k)) << k << " in frame " << i;
+        for (const auto& k : raw[i].keysHeld)
+            EXPECT_TRUE(seen.keysHeld.count(k)) << k << " in frame " << i;
+        EXPECT_EQ(seen.wheel, raw[i].wheel) << "frame " << i;
+        EXPECT_EQ(seen.gamepadConnected, raw[i].gamepadConnected) << "frame " << i;
+        EXPECT_EQ(seen.gamepadStick, raw[i].gamepadStick) << "frame " << i;
+        EXPECT_EQ(seen.gamepadDown.count("A") + seen.gamepadHeld.count("Start"),
+                  raw[i].gamepadDown.count("A") + raw[i].gamepadHeld.count("Start"))
+            << "frame " << i;
         expectSame(seen, replay.apply(events), i);
         const InputState seenAgain = again.follow(seen, &events2);
         EXPECT_EQ(events, events2) << "frame " << i;
@@ -109,7 +158,17 @@ tv::RoundRecord sample() {
     r.frames = {
         {0.016666668f, {{tv::InputEvent::Kind::Move, {0.1f, 1e-7f}, {}}, {tv::InputEvent::Kind::Up, {}, {}}}},
         {0.0083333f, {{tv::InputEvent::Kind::Key, {}, "P"}}},
-        {0.25f, {}}};
+        {0.25f,
+         {{tv::InputEvent::Kind::KeyUp, {}, "Space"},
+          {tv::InputEvent::Kind::Wheel, {0, -1.5f}, {}},
+          {tv::InputEvent::Kind::PadConnect, {}, {}},
+          {tv::InputEvent::Kind::PadStick, {0.3f, -1}, {}},
+          {tv::InputEvent::Kind::PadDown, {}, "DPadLeft"},
+          {tv::InputEvent::Kind::PadUp, {}, "A"}}}};
+    r.start.keysHeld = {"Space", "["};
+    r.start.padConnected = true;
+    r.start.stick = {0.125f, 0.5f};
+    r.start.padHeld = {"A"};
     return r;
 }
 
@@ -125,6 +184,7 @@ TEST(RoundRecord, WritesAndReadsBackEveryFieldExactly) {
     EXPECT_EQ(back->frames[0].dt, 0.016666668f);
     EXPECT_EQ(back->frames[1].dt, 0.0083333f);
     EXPECT_EQ(back->frames[0].events, r.frames[0].events);
+    EXPECT_EQ(back->frames[2].events, r.frames[2].events);
     EXPECT_EQ(back->play, "before");
     EXPECT_FALSE(back->catalogueSpinner);
     EXPECT_EQ(back->shape, "Gear");
@@ -152,6 +212,12 @@ TEST(RoundRecord, RefusesWhatIsNotARecordSayingWhy) {
         {edit("\"dt\":0.25", "\"dt\":1"), tv::RecordError::Malformed, "frame 2: \"dt\" is out of range"},
         {edit("[\"key\",\"P\"]", "[\"key\",\"P;drop\"]"), tv::RecordError::Malformed, "needs a key name"},
         {edit("[\"up\"]", "[\"up\",1]"), tv::RecordError::Malformed, "takes no values"},
+        {edit("[\"pad-stick\",0.3", "[\"pad-stick\",1.5"), tv::RecordError::Malformed, "beyond -1..1"},
+        {edit("[\"pad-down\",\"DPadLeft\"]", "[\"pad-down\",\"Z\"]"), tv::RecordError::Malformed,
+         "needs a button name"},
+        {edit("[\"wheel\",-1.5]", "[\"wheel\",1e9]"), tv::RecordError::Malformed, "number of notches"},
+        {edit("[\"key-up\",\"Space\"]", "[\"key-up\"]"), tv::RecordError::Malformed, "needs a key name"},
+        {edit("\"buttons\":[\"A\"]", "\"buttons\":[\"Q\"]"), tv::RecordError::Malformed, "unknown name"},
         {edit("[\"up\"]", "[\"move\",1e9,0]"), tv::RecordError::Malformed, "out of range"},
         {edit("\"seed\":7", "\"seed\":-7"), tv::RecordError::Malformed, "\"seed\""},
         {edit("\"score\":12", "\"score\":1e3"), tv::RecordError::Malformed,
