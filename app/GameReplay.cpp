@@ -24,6 +24,7 @@ tv::headless::ReplayHooks gameReplayHooks() {
         return replaySelectSpinner(r.catalogueSpinner, r.spinnerName, r.shape, r.colorMain, r.colorThumb,
                                    r.colorWeights, error);
     };
+    h.settingAllowed = replaySettingAllowed;
     h.pressPlay = replayPressPlay;
     h.status = replayStatus;
     h.challenge = replayChallenge;

@@ -454,6 +454,15 @@ void Engine::frame(float dt, const InputState& input) {
         frameStart_->timeScale = timeScale_;
         frameStart_->frames.assign(1, RoundFrame{dt, {}});
         input_ = model.follow(input, &frameStart_->frames[0].events);
+        if (!pausesSinceFrame_.empty()) {
+            auto& events = frameStart_->frames[0].events;
+            std::vector<InputEvent> pauses;
+            for (bool paused : pausesSinceFrame_)
+                pauses.push_back(InputEvent{
+                    paused ? InputEvent::Kind::AppPause : InputEvent::Kind::AppResume, {0, 0}, {}});
+            events.insert(events.begin(), pauses.begin(), pauses.end());
+            pausesSinceFrame_.clear();
+        }
         if (recording_ && recordingStarted_) recording_->frames.push_back(frameStart_->frames[0]);
         if (recording_ && !recordingStarted_) {
             // Begun between frames: this frame is the first.
@@ -595,6 +604,9 @@ void Engine::runPhaseHooks(Phase p) {
 }
 
 void Engine::pause(bool paused) {
+    // A round record keeps it: what the game does when paused (a round waits behind its overlay) is
+    // part of the round.
+    if (modelInput_) pausesSinceFrame_.push_back(paused);
     Engine* prev = gCurrent;
     gCurrent = this;
     std::vector<Component*> list = runList();

@@ -284,6 +284,9 @@ private:
     /// The current frame's input before the model took it, as events, and the time scale it began with.
     std::unique_ptr<RoundRecord> frameStart_;
     std::unique_ptr<RoundRecord> recording_;
+    /// Pauses and resumes of the game since the last frame, in order (true: paused); the next frame's
+    /// recorded events begin with them.
+    std::vector<bool> pausesSinceFrame_;
     bool recordingStarted_ = false;
     std::vector<std::pair<Phase, std::function<void()>>> phaseHooks_;
     void runPhaseHooks(Phase p);

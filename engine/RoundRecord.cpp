@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -192,6 +193,9 @@ InputState InputModel::apply(const std::vector<InputEvent>& events) {
         case Kind::PadUp:
             carry_.padHeld.erase(e.key);
             break;
+        case Kind::AppPause:
+        case Kind::AppResume:
+            break;
         }
     }
     // A key that went down and up within the frame counts as held in it, as the backends report it.
@@ -250,6 +254,10 @@ const char* eventName(Kind k) {
         return "pad-down";
     case Kind::PadUp:
         return "pad-up";
+    case Kind::AppPause:
+        return "app-pause";
+    case Kind::AppResume:
+        return "app-resume";
     }
     return "?";
 }
@@ -267,10 +275,10 @@ bool hasButtonName(Kind k) {
     return k == Kind::PadDown || k == Kind::PadUp;
 }
 
-constexpr Kind kAllKinds[] = {Kind::Down,      Kind::Move,      Kind::Up,         Kind::Cancel,
-                              Kind::MouseDown, Kind::MouseMove, Kind::MouseUp,    Kind::Key,
-                              Kind::KeyUp,     Kind::Wheel,     Kind::PadConnect, Kind::PadDisconnect,
-                              Kind::PadStick,  Kind::PadDown,   Kind::PadUp};
+constexpr Kind kAllKinds[] = {
+    Kind::Down,     Kind::Move,    Kind::Up,    Kind::Cancel,   Kind::MouseDown,  Kind::MouseMove,
+    Kind::MouseUp,  Kind::Key,     Kind::KeyUp, Kind::Wheel,    Kind::PadConnect, Kind::PadDisconnect,
+    Kind::PadStick, Kind::PadDown, Kind::PadUp, Kind::AppPause, Kind::AppResume};
 
 /// A float as the double with the shortest decimal form that reads back as the same float (the exact
 /// double when that one would not).
@@ -362,6 +370,15 @@ float stickAxis(const json& v, const std::string& where) {
     return a;
 }
 
+/// The most settings a record holds, and a setting's key or text: 1..48 printable ASCII characters.
+constexpr std::size_t kMaxSettings = 64;
+bool printableName(const std::string& s) {
+    if (s.empty() || s.size() > 48) return false;
+    for (char c : s)
+        if (c < 0x20 || c > 0x7e) return false;
+    return true;
+}
+
 /// The most wheel notches in one frame.
 constexpr double kMaxWheel = 1000;
 
@@ -417,6 +434,12 @@ std::string writeRecord(const RoundRecord& r) {
                         {"stick", point(r.start.stick)},
                         {"buttons", names(r.start.padHeld)}};
     j["start"] = std::move(start);
+    if (!r.settings.empty()) {
+        json settings = json::object();
+        for (const auto& s : r.settings)
+            settings[s.key] = s.isText ? json(s.text) : json(s.number);
+        j["settings"] = std::move(settings);
+    }
     json frames = json::array();
     for (const auto& f : r.frames) {
         json events = json::array();
@@ -534,6 +557,25 @@ std::optional<RoundRecord> readRecord(std::string_view textIn, const RecordLimit
                     refuse(RecordError::Malformed, "start pad \"stick\" is not [X, Y]");
                 r.start.stick = {stickAxis(stick[0], "start pad"), stickAxis(stick[1], "start pad")};
                 r.start.padHeld = readNames(member(*pad, "buttons"), "start pad \"buttons\"", buttonNameOk);
+            }
+        }
+        if (auto it = j.find("settings"); it != j.end()) {
+            if (!it->is_object()) refuse(RecordError::Malformed, "\"settings\" is not an object");
+            if (it->size() > kMaxSettings) refuse(RecordError::Malformed, "\"settings\" holds too many");
+            for (const auto& [key, value] : it->items()) {
+                if (!printableName(key))
+                    refuse(RecordError::Malformed, "a setting's key is not a short name");
+                rounds::Setting s;
+                s.key = key;
+                if (value.is_string()) {
+                    s.isText = true;
+                    s.text = value.get<std::string>();
+                    if (!printableName(s.text))
+                        refuse(RecordError::Malformed, "setting \"" + key + "\" is not a short name");
+                } else {
+                    s.number = integer(value, "setting \"" + key + "\"", INT32_MIN, INT32_MAX);
+                }
+                r.settings.push_back(std::move(s));
             }
         }
         const json& frames = member(j, "frames");

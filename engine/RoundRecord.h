@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "platform/rounds.h"
 
 namespace tv {
 
@@ -31,7 +32,11 @@ struct InputEvent {
         PadDisconnect,
         PadStick,
         PadDown,
-        PadUp
+        PadUp,
+        /// The game was paused (the window lost its focus or was minimized) / runs again, before the
+        /// frame; the input model passes these by (the engine gives them to the game).
+        AppPause,
+        AppResume
     };
     Kind kind = Kind::Down;
     /// Screen pixels, y up (Down, Move, MouseDown, MouseMove); the stick's position, -1..1 each axis, y up
@@ -99,6 +104,8 @@ struct RoundRecord {
     std::string play = "input";
     float timeScale = 1;
     InputCarry start;
+    /// The player's settings that steer play, as the settings store holds them.
+    std::vector<rounds::Setting> settings;
     std::vector<RoundFrame> frames;
 };
 

@@ -97,6 +97,7 @@ std::string finish(const RoundInfo& info) {
     r->colorWeights = info.colorWeights;
     r->score = info.score;
     r->diamonds = info.diamonds;
+    r->settings = info.settings;
     return writeRecord(*r);
 }
 

@@ -112,6 +112,32 @@ void MySettings::MyLoad() {
     MyApply();
 }
 
+const std::vector<std::string>& MySettings::MyRoundSettingKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k = {kUIScaleKey, kReducedMotionKey};
+        for (const auto& c : MyControls()) {
+            k.push_back(c.keyKey);
+            k.push_back(c.padKey);
+        }
+        std::sort(k.begin(), k.end());
+        return k;
+    }();
+    return keys;
+}
+
+std::vector<tv::rounds::Setting> MySettings::MyRoundSettings() const {
+    std::vector<tv::rounds::Setting> out;
+    if (myUIScale != 100) out.push_back({kUIScaleKey, false, myUIScale, {}});
+    if (myReducedMotion) out.push_back({kReducedMotionKey, false, 1, {}});
+    for (const auto& c : MyControls()) {
+        const size_t i = static_cast<size_t>(c.control);
+        if (myKeys[i] != c.defaultKey) out.push_back({c.keyKey, true, 0, myKeys[i]});
+        if (myPads[i] != c.defaultPad) out.push_back({c.padKey, true, 0, myPads[i]});
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    return out;
+}
+
 void MySettings::MySave() {
     tv::Settings::setFloat(kMasterVolumeKey, myMasterVolume);
     tv::Settings::setFloat(kEffectsVolumeKey, myEffectsVolume);

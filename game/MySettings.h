@@ -6,8 +6,10 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "game/Singleton.h"
+#include "platform/rounds.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -103,6 +105,12 @@ public:
     void MyButtonAction_ResetControls();
     /// Leaves the binding being waited for as it was.
     void MyCancelListening() { myListening = -1; }
+
+    /// The keys of the settings that steer play in a round (the interface scale places the controls,
+    /// reduced motion times the slides, the bindings say what a key does): a round record keeps them.
+    static const std::vector<std::string>& MyRoundSettingKeys();
+    /// Those of them that differ from their defaults, as the store holds them, in key order.
+    std::vector<tv::rounds::Setting> MyRoundSettings() const;
 
     /// Reads every setting from the store (defaults for absent or unreadable values) and applies them.
     void MyLoad();

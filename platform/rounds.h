@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tv::rounds {
 
@@ -17,6 +18,16 @@ void begin();
 void cancel();
 /// A recording is under way.
 bool recording();
+
+/// A setting of the player's that steers play (a key binding, the interface scale), under its key in the
+/// settings store: a whole number, or a text when `isText`.
+struct Setting {
+    std::string key;
+    bool isText = false;
+    std::int64_t number = 0;
+    std::string text;
+    bool operator==(const Setting&) const = default;
+};
 
 /// What the game knows about a round; the engine adds the screen size, the seed and the frames.
 struct RoundInfo {
@@ -31,6 +42,9 @@ struct RoundInfo {
     /// The round's score and diamonds.
     std::int64_t score = 0;
     std::int64_t diamonds = 0;
+    /// The settings the round was played with that a replay must have too (given to its settings store
+    /// before the game starts).
+    std::vector<Setting> settings;
 };
 
 /// Ends the recording with the current frame and returns the record as JSON text (empty when nothing

@@ -1,8 +1,11 @@
 // The game's side of a round replay.
 #include "scene/RoundReplay.h"
 
+#include <algorithm>
+
 #include "catalogue/MySpinner_Properties.h"
 #include "game/MyGameManager.h"
+#include "game/MySettings.h"
 #include "services/MyAppSpecific.h"
 #include "stage/MyCube.h"
 
@@ -68,6 +71,11 @@ bool replaySelectSpinner(bool catalogue, const std::string& name, const std::str
     }
     cube->MyStyleSpinnerForDescription(cube->mySpinnerForReal.get(), design);
     return true;
+}
+
+bool replaySettingAllowed(const std::string& key) {
+    const auto& keys = MySettings::MyRoundSettingKeys();
+    return std::binary_search(keys.begin(), keys.end(), key);
 }
 
 void replayPressPlay() {

@@ -21,6 +21,9 @@ std::string leaderboardOf(Edition edition);
 bool replaySelectSpinner(bool catalogue, const std::string& name, const std::string& shape,
                          const std::string& main, const std::string& thumb, const std::string& weights,
                          std::string& error);
+/// The settings store's key is one of the settings a round record may give the game (those that steer
+/// play).
+bool replaySettingAllowed(const std::string& key);
 /// Presses Play (a Challenge round).
 void replayPressPlay();
 /// The game status by name ("Intro", "Playing", "GameOver", ...), empty before the game manager exists.

@@ -1,6 +1,7 @@
 // Recording Challenge rounds and keeping the best one, for the leaderboard server to replay.
 #include "catalogue/MySpinner_Properties.h"
 #include "game/MyGameManager.h"
+#include "game/MySettings.h"
 #include "platform/rounds.h"
 #include "services/MyCommon.h"
 #include "stage/MyCube.h"
@@ -56,6 +57,7 @@ void MyCommon::MyRound_KeepIfOver() {
     info.catalogueSpinner = !designer;
     info.score = myGameManager->myScore;
     info.diamonds = myGameManager->myDiamondsCollected - myRound_DiamondsAtStart;
+    if (MySettings* settings = MySettings::InstanceOrNull()) info.settings = settings->MyRoundSettings();
     const std::string record = tv::rounds::finish(info);
     if (!record.empty()) tv::rounds::keepIfBest(record, info.score);
 }

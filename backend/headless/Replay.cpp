@@ -2,6 +2,7 @@
 #include "backend/headless/Replay.h"
 
 #include "backend/headless/Session.h"
+#include "platform/settings.h"
 
 namespace tv::headless {
 
@@ -43,6 +44,16 @@ ReplayResult replayRound(const RoundRecord& record, const ReplayHooks& hooks, co
     setup.startScenes = [&] { hooks.startScenes(record.edition); };
     Session session(std::move(setup));
     session.setDevices(options.renderer, nullptr, nullptr);
+    // The player's settings that steer play, in the (memory-only) store before the game reads it.
+    session.openStore();
+    for (const auto& s : record.settings) {
+        if (!hooks.settingAllowed || !hooks.settingAllowed(s.key))
+            return fail("malformed", "setting \"" + s.key + "\" is not one a round keeps");
+        if (s.isText)
+            Settings::setString(s.key, s.text);
+        else
+            Settings::setInt(s.key, static_cast<int>(s.number));
+    }
     session.start();
     Engine& engine = session.engine();
     const InputState idle;
@@ -71,6 +82,10 @@ ReplayResult replayRound(const RoundRecord& record, const ReplayHooks& hooks, co
     const std::size_t last = record.frames.size() - 1;
     for (std::size_t i = 0; i <= last; ++i) {
         const RoundFrame& f = record.frames[i];
+        // The game paused or running again before the frame, as it was when the round was played.
+        for (const auto& e : f.events)
+            if (e.kind == InputEvent::Kind::AppPause || e.kind == InputEvent::Kind::AppResume)
+                engine.pause(e.kind == InputEvent::Kind::AppPause);
         engine.frame(f.dt, decoder.apply(f.events));
         out.frames = static_cast<std::int64_t>(i) + 1;
         if (options.onFrame && !options.onFrame(i, f.dt, hooks.speed())) {

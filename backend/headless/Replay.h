@@ -21,6 +21,8 @@ struct ReplayHooks {
     std::function<void(const std::string& edition)> startScenes;
     /// See scene/RoundReplay.h.
     std::function<bool(const RoundRecord&, std::string& error)> selectSpinner;
+    /// The settings store key is one a record may set (the settings that steer play).
+    std::function<bool(const std::string& key)> settingAllowed;
     std::function<void()> pressPlay;
     std::function<std::string()> status;
     std::function<bool()> challenge;

@@ -157,7 +157,10 @@ tv::RoundRecord sample() {
     r.start.lastPointer = tv::PointerKind::Touch;
     r.frames = {
         {0.016666668f, {{tv::InputEvent::Kind::Move, {0.1f, 1e-7f}, {}}, {tv::InputEvent::Kind::Up, {}, {}}}},
-        {0.0083333f, {{tv::InputEvent::Kind::Key, {}, "P"}}},
+        {0.0083333f,
+         {{tv::InputEvent::Kind::AppPause, {}, {}},
+          {tv::InputEvent::Kind::AppResume, {}, {}},
+          {tv::InputEvent::Kind::Key, {}, "P"}}},
         {0.25f,
          {{tv::InputEvent::Kind::KeyUp, {}, "Space"},
           {tv::InputEvent::Kind::Wheel, {0, -1.5f}, {}},
@@ -169,6 +172,8 @@ tv::RoundRecord sample() {
     r.start.padConnected = true;
     r.start.stick = {0.125f, 0.5f};
     r.start.padHeld = {"A"};
+    // In key order, as a JSON object reads back.
+    r.settings = {{"Key Pause", true, 0, "Q"}, {"UI Scale", false, 130, {}}};
     return r;
 }
 
@@ -180,7 +185,9 @@ TEST(RoundRecord, WritesAndReadsBackEveryFieldExactly) {
     ASSERT_TRUE(back) << message;
     EXPECT_EQ(tv::writeRecord(*back), tv::writeRecord(r));
     EXPECT_EQ(back->start, r.start);
+    EXPECT_EQ(back->settings, r.settings);
     ASSERT_EQ(back->frames.size(), 3u);
+    EXPECT_EQ(back->frames[1].events, r.frames[1].events);
     EXPECT_EQ(back->frames[0].dt, 0.016666668f);
     EXPECT_EQ(back->frames[1].dt, 0.0083333f);
     EXPECT_EQ(back->frames[0].events, r.frames[0].events);
@@ -218,6 +225,15 @@ TEST(RoundRecord, RefusesWhatIsNotARecordSayingWhy) {
         {edit("[\"wheel\",-1.5]", "[\"wheel\",1e9]"), tv::RecordError::Malformed, "number of notches"},
         {edit("[\"key-up\",\"Space\"]", "[\"key-up\"]"), tv::RecordError::Malformed, "needs a key name"},
         {edit("\"buttons\":[\"A\"]", "\"buttons\":[\"Q\"]"), tv::RecordError::Malformed, "unknown name"},
+        {edit("[\"app-pause\"]", "[\"app-pause\",1]"), tv::RecordError::Malformed, "takes no values"},
+        {edit("\"UI Scale\":130", "\"UI Scale\":1.5"), tv::RecordError::Malformed,
+         "setting \"UI Scale\" is not a whole number"},
+        {edit("\"UI Scale\":130", "\"UI Scale\":[130]"), tv::RecordError::Malformed,
+         "setting \"UI Scale\" is not a whole number"},
+        {edit("\"Key Pause\":\"Q\"", "\"Key Pause\":\"\\u0007\""), tv::RecordError::Malformed,
+         "is not a short name"},
+        {edit("\"settings\":{", "\"settings\":7,\"x\":{"), tv::RecordError::Malformed,
+         "\"settings\" is not an object"},
         {edit("[\"up\"]", "[\"move\",1e9,0]"), tv::RecordError::Malformed, "out of range"},
         {edit("\"seed\":7", "\"seed\":-7"), tv::RecordError::Malformed, "\"seed\""},
         {edit("\"score\":12", "\"score\":1e3"), tv::RecordError::Malformed,

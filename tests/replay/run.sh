@@ -42,7 +42,12 @@ check() {
 }
 
 rounds=(pro_touch:pro_touch:pro:0.016666668 pro_120hz:pro_touch:pro:0.008333334
-  designer_mouse:designer_mouse:designer:0.016666668 pro_end_by_hand:pro_end_by_hand:pro:0.016666668)
+  designer_mouse:designer_mouse:designer:0.016666668 pro_end_by_hand:pro_end_by_hand:pro:0.016666668
+  pro_desktop:pro_desktop:pro:0.016666668)
+# The desktop round's player has a larger interface and the pause on Q.
+"$bin" prefs --edition pro --data-dir "$work/pro_desktop" set "UI Scale" int 130 >/dev/null &&
+  "$bin" prefs --edition pro --data-dir "$work/pro_desktop" set "Key Pause" string Q >/dev/null ||
+  fail "prefs set failed"
 for round in "${rounds[@]}"; do
   IFS=: read -r name script edition dt <<<"$round"
   record "$name" "$script" "$edition" "$dt" &
@@ -74,6 +79,22 @@ for round in "${rounds[@]}"; do
     echo "ok: $name replays to $claimed, the same in two processes over $frames frames"
   fi
 done
+
+# The desktop round keeps its settings and the pause of the window's lost focus; without them it is not
+# the round that was played.
+desk="$work/pro_desktop/best-round.json"
+if [ "$(jq -c '.settings' "$desk")" != '{"Key Pause":"Q","UI Scale":130}' ] ||
+  [ "$(jq '[.frames[].events // [] | .[] | select(.[0] == "app-pause" or .[0] == "app-resume")] | length' \
+    "$desk")" != 2 ] || [ "$(jq '[.frames[].events // [] | .[] | select(. == ["key", "Q"])] | length' "$desk")" != 2 ]; then
+  fail "pro_desktop: the record lacks its settings, its pause or its keys: $(jq -c '.settings' "$desk")"
+else
+  echo "ok: pro_desktop keeps its settings, the focus pause and the keys"
+fi
+jq -c 'del(.settings["Key Pause"])' "$desk" >"$work/unbound.json"
+expect_replay "$work/unbound.json" 1 "not accepted" "a record without the binding it was played with is refused"
+jq -c '.settings["Best Score"] = 9' "$desk" >"$work/setting.json"
+expect_replay "$work/setting.json" 1 "setting \"Best Score\" is not one a round keeps" \
+  "a record setting what doesn't steer play is refused"
 
 rec="$work/pro_touch/best-round.json"
 jq -c '.score += 1' "$rec" >"$work/score.json"
