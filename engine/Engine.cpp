@@ -454,15 +454,23 @@ void Engine::frame(float dt, const InputState& input) {
         frameStart_->timeScale = timeScale_;
         frameStart_->frames.assign(1, RoundFrame{dt, {}});
         input_ = model.follow(input, &frameStart_->frames[0].events);
-        if (!pausesSinceFrame_.empty()) {
-            auto& events = frameStart_->frames[0].events;
-            std::vector<InputEvent> pauses;
+        // What changed since the last frame besides the input: the screen's size, pauses and resumes.
+        const bool resized = lastFrameW_ > 0 && (lastFrameW_ != screenW_ || lastFrameH_ != screenH_);
+        if (resized || !pausesSinceFrame_.empty()) {
+            std::vector<InputEvent> before;
+            if (resized)
+                before.push_back(InputEvent{InputEvent::Kind::Resize,
+                                            {static_cast<float>(screenW_), static_cast<float>(screenH_)},
+                                            {}});
             for (bool paused : pausesSinceFrame_)
-                pauses.push_back(InputEvent{
+                before.push_back(InputEvent{
                     paused ? InputEvent::Kind::AppPause : InputEvent::Kind::AppResume, {0, 0}, {}});
-            events.insert(events.begin(), pauses.begin(), pauses.end());
+            auto& events = frameStart_->frames[0].events;
+            events.insert(events.begin(), before.begin(), before.end());
             pausesSinceFrame_.clear();
         }
+        lastFrameW_ = screenW_;
+        lastFrameH_ = screenH_;
         if (recording_ && recordingStarted_) recording_->frames.push_back(frameStart_->frames[0]);
         if (recording_ && !recordingStarted_) {
             // Begun between frames: this frame is the first.

@@ -287,6 +287,8 @@ private:
     /// Pauses and resumes of the game since the last frame, in order (true: paused); the next frame's
     /// recorded events begin with them.
     std::vector<bool> pausesSinceFrame_;
+    /// The screen size the last frame ran at (0: none ran yet); a record notes a change before a frame.
+    int lastFrameW_ = 0, lastFrameH_ = 0;
     bool recordingStarted_ = false;
     std::vector<std::pair<Phase, std::function<void()>>> phaseHooks_;
     void runPhaseHooks(Phase p);

@@ -195,6 +195,7 @@ InputState InputModel::apply(const std::vector<InputEvent>& events) {
             break;
         case Kind::AppPause:
         case Kind::AppResume:
+        case Kind::Resize:
             break;
         }
     }
@@ -258,6 +259,8 @@ const char* eventName(Kind k) {
         return "app-pause";
     case Kind::AppResume:
         return "app-resume";
+    case Kind::Resize:
+        return "size";
     }
     return "?";
 }
@@ -278,7 +281,7 @@ bool hasButtonName(Kind k) {
 constexpr Kind kAllKinds[] = {
     Kind::Down,     Kind::Move,    Kind::Up,    Kind::Cancel,   Kind::MouseDown,  Kind::MouseMove,
     Kind::MouseUp,  Kind::Key,     Kind::KeyUp, Kind::Wheel,    Kind::PadConnect, Kind::PadDisconnect,
-    Kind::PadStick, Kind::PadDown, Kind::PadUp, Kind::AppPause, Kind::AppResume};
+    Kind::PadStick, Kind::PadDown, Kind::PadUp, Kind::AppPause, Kind::AppResume,  Kind::Resize};
 
 /// A float as the double with the shortest decimal form that reads back as the same float (the exact
 /// double when that one would not).
@@ -452,6 +455,9 @@ std::string writeRecord(const RoundRecord& r) {
                 ev.push_back(e.key);
             } else if (e.kind == Kind::Wheel) {
                 ev.push_back(number(e.point.y));
+            } else if (e.kind == Kind::Resize) {
+                ev.push_back(static_cast<int>(e.point.x));
+                ev.push_back(static_cast<int>(e.point.y));
             }
             events.push_back(std::move(ev));
         }
@@ -628,6 +634,10 @@ std::optional<RoundRecord> readRecord(std::string_view textIn, const RecordLimit
                         if (e.size() != 2 || !e[1].is_string() || !buttonNameOk(e[1].get<std::string>()))
                             refuse(RecordError::Malformed, where + ": \"" + name + "\" needs a button name");
                         out.key = e[1].get<std::string>();
+                    } else if (out.kind == Kind::Resize) {
+                        if (e.size() != 3) refuse(RecordError::Malformed, where + ": \"size\" needs W and H");
+                        out.point = {static_cast<float>(integer(e[1], where + ": \"size\"", 1, 16384)),
+                                     static_cast<float>(integer(e[2], where + ": \"size\"", 1, 16384))};
                     } else if (out.kind == Kind::Wheel) {
                         if (e.size() != 2 || !e[1].is_number() || !std::isfinite(e[1].get<double>()) ||
                             std::fabs(e[1].get<double>()) > kMaxWheel)

@@ -36,7 +36,9 @@ struct InputEvent {
         /// The game was paused (the window lost its focus or was minimized) / runs again, before the
         /// frame; the input model passes these by (the engine gives them to the game).
         AppPause,
-        AppResume
+        AppResume,
+        /// The screen's new size in pixels (point: width, height), before the frame (a window resized).
+        Resize
     };
     Kind kind = Kind::Down;
     /// Screen pixels, y up (Down, Move, MouseDown, MouseMove); the stick's position, -1..1 each axis, y up

@@ -82,10 +82,13 @@ ReplayResult replayRound(const RoundRecord& record, const ReplayHooks& hooks, co
     const std::size_t last = record.frames.size() - 1;
     for (std::size_t i = 0; i <= last; ++i) {
         const RoundFrame& f = record.frames[i];
-        // The game paused or running again before the frame, as it was when the round was played.
+        // The game paused or running again, and the screen's size, before the frame, as they were when
+        // the round was played.
         for (const auto& e : f.events)
             if (e.kind == InputEvent::Kind::AppPause || e.kind == InputEvent::Kind::AppResume)
                 engine.pause(e.kind == InputEvent::Kind::AppPause);
+            else if (e.kind == InputEvent::Kind::Resize)
+                engine.setScreenSize(static_cast<int>(e.point.x), static_cast<int>(e.point.y));
         engine.frame(f.dt, decoder.apply(f.events));
         out.frames = static_cast<std::int64_t>(i) + 1;
         if (options.onFrame && !options.onFrame(i, f.dt, hooks.speed())) {

@@ -160,6 +160,7 @@ tv::RoundRecord sample() {
         {0.0083333f,
          {{tv::InputEvent::Kind::AppPause, {}, {}},
           {tv::InputEvent::Kind::AppResume, {}, {}},
+          {tv::InputEvent::Kind::Resize, {960, 540}, {}},
           {tv::InputEvent::Kind::Key, {}, "P"}}},
         {0.25f,
          {{tv::InputEvent::Kind::KeyUp, {}, "Space"},
@@ -225,6 +226,8 @@ TEST(RoundRecord, RefusesWhatIsNotARecordSayingWhy) {
         {edit("[\"wheel\",-1.5]", "[\"wheel\",1e9]"), tv::RecordError::Malformed, "number of notches"},
         {edit("[\"key-up\",\"Space\"]", "[\"key-up\"]"), tv::RecordError::Malformed, "needs a key name"},
         {edit("\"buttons\":[\"A\"]", "\"buttons\":[\"Q\"]"), tv::RecordError::Malformed, "unknown name"},
+        {edit("[\"size\",960,540]", "[\"size\",960,0]"), tv::RecordError::Malformed, "out of range"},
+        {edit("[\"size\",960,540]", "[\"size\",960]"), tv::RecordError::Malformed, "needs W and H"},
         {edit("[\"app-pause\"]", "[\"app-pause\",1]"), tv::RecordError::Malformed, "takes no values"},
         {edit("\"UI Scale\":130", "\"UI Scale\":1.5"), tv::RecordError::Malformed,
          "setting \"UI Scale\" is not a whole number"},
@@ -257,6 +260,37 @@ TEST(RoundRecord, RefusesWhatIsNotARecordSayingWhy) {
     EXPECT_FALSE(tv::readRecord(good, tight, &kind, &message));
     EXPECT_EQ(kind, tv::RecordError::TooLong);
     EXPECT_EQ(message, "3 frames, more than the 2 a round may have");
+}
+
+TEST(RoundRecord, TheEngineRecordsPausesAndResizesBeforeTheFrameTheyPreceded) {
+    tv::Engine engine;
+    engine.setModelInput(true);
+    engine.setScreenSize(540, 960);
+    const tv::InputState none;
+    engine.frame(0.02f, none);
+    engine.beginRecording();
+    engine.frame(0.02f, none);
+    engine.pause(true);
+    engine.setScreenSize(960, 540);
+    engine.frame(0.02f, none);
+    engine.pause(false);
+    tv::InputState key;
+    key.keysDown = key.keysHeld = {"P"};
+    engine.frame(0.02f, key);
+    engine.frame(0.02f, none);
+    const auto r = engine.finishRecording();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->width, 540);
+    using K = tv::InputEvent::Kind;
+    const std::vector<std::vector<tv::InputEvent>> expected = {
+        {},
+        {{K::Resize, {960, 540}, {}}, {K::AppPause, {}, {}}},
+        {{K::AppResume, {}, {}}, {K::Key, {}, "P"}},
+        {{K::KeyUp, {}, "P"}},
+    };
+    ASSERT_EQ(r->frames.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(r->frames[i].events, expected[i]) << "frame " << i;
 }
 
 } // namespace
