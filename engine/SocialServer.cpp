@@ -26,8 +26,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kTokenKey = "Leaderboard Token";
 constexpr const char* kNameKey = "Leaderboard Name";
+/// The token a server gave, and the round last sent to it, are kept for that server alone (a token goes
+/// to no other server): under these keys followed by a space and the server's URL.
+constexpr const char* kTokenKey = "Leaderboard Token";
 constexpr const char* kSentKey = "Leaderboard Sent Round";
 constexpr const char* kUnreachable =
     "The leaderboard server can't be reached: the local board is shown until it can.";
@@ -42,7 +44,7 @@ Config& config() {
 
 /// One request and, once `ready`, its answer (status 0: no answer).
 struct Call {
-    std::string method, path, body, token;
+    std::string url, method, path, body, token;
     std::atomic<bool> ready{false};
     bool delivered = false;
     int status = 0;
@@ -84,15 +86,13 @@ private:
     void run() {
         for (;;) {
             std::shared_ptr<Call> c;
-            std::string url;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return !queue_.empty(); });
                 c = queue_.front();
                 queue_.pop_front();
-                url = config().url;
             }
-            perform(url, *c);
+            perform(c->url, *c);
             {
                 std::lock_guard lock(mutex_);
                 c->ready = true;
@@ -152,6 +152,32 @@ Task await(std::shared_ptr<Call> c) {
     deliver(c);
 }
 
+std::string tokenKey(const std::string& url) {
+    return std::string(kTokenKey) + " " + url;
+}
+std::string sentKey(const std::string& url) {
+    return std::string(kSentKey) + " " + url;
+}
+
+/// A store from before tokens were kept by server holds one token and one sent round under the bare keys:
+/// they came from the server the game was pointed at, so they become that server's.
+void adoptUnnamedToken(const std::string& url) {
+    if (url.empty() || !Settings::hasKey(kTokenKey)) return;
+    if (!Settings::hasKey(tokenKey(url))) {
+        Settings::setString(tokenKey(url), Settings::getString(kTokenKey));
+        if (Settings::hasKey(kSentKey)) Settings::setString(sentKey(url), Settings::getString(kSentKey));
+    }
+    Settings::deleteKey(kTokenKey);
+    Settings::deleteKey(kSentKey);
+    Settings::flush();
+}
+
+/// The token `url` gave this player (empty: none).
+std::string tokenFor(const std::string& url) {
+    adoptUnnamedToken(url);
+    return Settings::getString(tokenKey(url));
+}
+
 /// Starts a request; `done(status, body)` runs on the main thread in a later frame.
 void request(std::string method, std::string path, std::string body,
              std::function<void(int, const std::string&)> done) {
@@ -161,7 +187,8 @@ void request(std::string method, std::string path, std::string body,
     c->method = std::move(method);
     c->path = std::move(path);
     c->body = std::move(body);
-    c->token = Settings::getString(kTokenKey);
+    c->url = config().url;
+    c->token = tokenFor(c->url);
     c->done = std::move(done);
     c->generation = e->generation();
     network().start(c);
@@ -197,10 +224,10 @@ std::vector<Score> entries(const json& list) {
     return out;
 }
 
-void forgetToken() {
+void forgetToken(const std::string& url) {
     Log::warning(
         "Leaderboard: the server doesn't know this player's token; signing in again registers the name");
-    Settings::deleteKey(kTokenKey);
+    Settings::deleteKey(tokenKey(url));
     Settings::flush();
 }
 
@@ -218,7 +245,7 @@ std::string playerName() {
 }
 
 bool hasToken() {
-    return !Settings::getString(kTokenKey).empty();
+    return !tokenFor(config().url).empty();
 }
 
 void registerName(const std::string& name, std::function<void(bool, std::string)> done) {
@@ -227,10 +254,10 @@ void registerName(const std::string& name, std::function<void(bool, std::string)
         return;
     }
     request("POST", "/v1/players", json{{"name", name}}.dump(),
-            [done, name](int status, const std::string& body) {
+            [done, name, url = config().url](int status, const std::string& body) {
                 auto j = json::parse(body, nullptr, false);
                 if (status == 201 && j.is_object() && j.contains("token") && j["token"].is_string()) {
-                    Settings::setString(kTokenKey, j["token"].get<std::string>());
+                    Settings::setString(tokenKey(url), j["token"].get<std::string>());
                     Settings::setString(kNameKey, name);
                     Settings::flush();
                     done(true, "");
@@ -254,7 +281,8 @@ bool submitBest(const std::string& board) {
     auto best = rounds::best();
     if (!best || board.empty()) return false;
     const std::string key = roundKey(*best);
-    if (Settings::getString(kSentKey) == key) return false;
+    const std::string url = config().url;
+    if (Settings::getString(sentKey(url)) == key) return false;
     if (!hasToken()) {
         // Signed in while the server couldn't be reached: register the name first, then send.
         const std::string name = playerName();
@@ -264,36 +292,37 @@ bool submitBest(const std::string& board) {
         });
         return true;
     }
-    request(
-        "POST", "/v1/boards/" + board + "/rounds", *best, [key, board](int status, const std::string& body) {
-            auto j = json::parse(body, nullptr, false);
-            if (status == 200 || status == 201) {
-                Settings::setString(kSentKey, key);
-                Settings::flush();
-                Log::info("Leaderboard: the server accepted the best round");
-                loadBoard(board, nullptr); // the board as it stands with the round
-            } else if (status == 409 || status == 422) {
-                Settings::setString(kSentKey, key); // it will never be accepted; don't send it again
-                Settings::flush();
-                Log::warning("Leaderboard: the server refused the best round: " +
-                             (j.is_object() ? j.value("reason", j.value("message", std::string("no reason")))
-                                            : std::string("no reason")));
-            } else if (status == 401) {
-                forgetToken();
-            } else {
-                Log::info("Leaderboard: the best round goes to the server at a later save (" +
-                          (status ? "status " + std::to_string(status) : std::string("no answer")) + ")");
-            }
-            if (status != 200 && status != 201) loadBoard(board, nullptr);
-        });
+    request("POST", "/v1/boards/" + board + "/rounds", *best,
+            [key, board, url](int status, const std::string& body) {
+                auto j = json::parse(body, nullptr, false);
+                if (status == 200 || status == 201) {
+                    Settings::setString(sentKey(url), key);
+                    Settings::flush();
+                    Log::info("Leaderboard: the server accepted the best round");
+                    loadBoard(board, nullptr); // the board as it stands with the round
+                } else if (status == 409 || status == 422) {
+                    Settings::setString(sentKey(url), key); // it will never be accepted; don't send it again
+                    Settings::flush();
+                    Log::warning("Leaderboard: the server refused the best round: " +
+                                 (j.is_object()
+                                      ? j.value("reason", j.value("message", std::string("no reason")))
+                                      : std::string("no reason")));
+                } else if (status == 401) {
+                    forgetToken(url);
+                } else {
+                    Log::info("Leaderboard: the best round goes to the server at a later save (" +
+                              (status ? "status " + std::to_string(status) : std::string("no answer")) + ")");
+                }
+                if (status != 200 && status != 201) loadBoard(board, nullptr);
+            });
     return true;
 }
 
 void loadSummary(const std::string& board, std::function<void(std::optional<BoardView>)> done) {
     request("GET", "/v1/boards/" + board + "/summary?top=10&around=2&rounds=5", "",
-            [done](int status, const std::string& body) {
+            [done, url = config().url](int status, const std::string& body) {
                 auto j = json::parse(body, nullptr, false);
-                if (status == 401) forgetToken();
+                if (status == 401) forgetToken(url);
                 if (status != 200 || !j.is_object()) return done(std::nullopt);
                 BoardView v;
                 v.online = true;

@@ -299,13 +299,45 @@ start_server games --db "$work/games.db" && {
   else
     fail "a round finished offline: board $d"
   fi
-  tok=$("$bin" prefs --data-dir "$work/game-ann" get "Leaderboard Token" | jq -r .)
+  tok=$("$bin" prefs --data-dir "$work/game-ann" get "Leaderboard Token $url" | jq -r .)
   if [ ${#tok} != 64 ]; then
     fail "the game keeps no token in its settings store: '$tok'"
   elif grep -q "$tok" "$work/games.err" "$work"/game-*.err; then
     fail "a player's token was logged"
   else
     ok "the game keeps its token in the settings store and nothing logs it"
+  fi
+  # Ann's game pointed at another server: it registers there with a token of its own (the first
+  # server's token goes to no other server), and back on the first server it still signs in with the
+  # token that server gave.
+  first=$url
+  start_server other --db "$work/other.db" && {
+    o=$("$bin" sim --data-dir "$work/game-ann" --script "$work/later.script" --server "$url" 2>/dev/null |
+      tail -n1 | jq -c .leaderboard)
+    a3=$("$bin" sim --data-dir "$work/game-ann" --script "$work/again.script" --server "$first" 2>/dev/null |
+      tail -n1 | jq -c .leaderboard)
+    tok2=$("$bin" prefs --data-dir "$work/game-ann" get "Leaderboard Token $url" | jq -r .)
+    tok3=$("$bin" prefs --data-dir "$work/game-ann" get "Leaderboard Token $first" | jq -r .)
+    if [ "$(jq -c '[.online, .name, .rank, [.top[].name]]' <<<"$o")" = '[true,"Ann",1,["Ann"]]' ] &&
+      [ ${#tok2} = 64 ] && [ "$tok2" != "$tok" ] && [ "$tok3" = "$tok" ] &&
+      [ "$(jq -c '[.online, .name, .rank]' <<<"$a3")" = '[true,"Ann",1]' ]; then
+      ok "each server has its own token: another server's board, then the first one's again"
+    else
+      fail "two servers: the other's board $o, the first's again $a3, tokens ${#tok2}/${tok2:0:4}/${tok3:0:4}/${tok:0:4}"
+    fi
+  }
+  # A store from before tokens were kept by server: its one token is the configured server's.
+  "$bin" prefs --data-dir "$work/game-bobby" set "Leaderboard Token" string \
+    "$("$bin" prefs --data-dir "$work/game-bobby" get "Leaderboard Token $first" | jq -r .)" >/dev/null
+  "$bin" prefs --data-dir "$work/game-bobby" delete "Leaderboard Token $first" >/dev/null
+  b2=$("$bin" sim --data-dir "$work/game-bobby" --script "$work/again.script" --server "$first" 2>/dev/null |
+    tail -n1 | jq -c .leaderboard)
+  if [ "$(jq -c '[.online, .name, (.rank > 0)]' <<<"$b2")" = '[true,"Bob",true]' ] &&
+    ! "$bin" prefs --data-dir "$work/game-bobby" get "Leaderboard Token" >/dev/null 2>&1 &&
+    [ "$("$bin" prefs --data-dir "$work/game-bobby" get "Leaderboard Token $first" | jq -r . | wc -c)" = 65 ]; then
+    ok "an older store's token is taken over by the server the game is pointed at"
+  else
+    fail "an older store's token: board $b2"
   fi
 }
 
