@@ -911,6 +911,9 @@ bool Input::keyUp(std::string_view name) {
 float Input::mouseWheel() {
     return Engine::current().input().wheel;
 }
+const std::string& Input::inputString() {
+    return Engine::current().input().text;
+}
 bool Input::gamepadConnected() {
     return Engine::current().input().gamepadConnected;
 }

@@ -37,6 +37,8 @@ struct InputState {
     std::set<std::string> keysUp;
     /// Wheel notches this frame, positive away from the player.
     float wheel = 0;
+    /// The text typed this frame (UTF-8, as the keyboard's layout makes it), empty when none.
+    std::string text;
     bool gamepadConnected = false;
     /// Left stick, -1..1 each axis, y up.
     Vec2 gamepadStick{0, 0};

@@ -97,6 +97,7 @@ InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* ev
     for (const auto& k : keysHeld)
         if (raw.keysUp.count(k) || !raw.keysHeld.count(k)) push(Kind::KeyUp, k);
     if (raw.wheel != 0) push(Kind::Wheel, {}, {0, raw.wheel});
+    if (!raw.text.empty()) push(Kind::Text, raw.text);
 
     // The controller: connected or not, the stick where it is, then its buttons as the keys.
     if (raw.gamepadConnected != carry_.padConnected)
@@ -176,6 +177,9 @@ InputState InputModel::apply(const std::vector<InputEvent>& events) {
             break;
         case Kind::Wheel:
             s.wheel += e.point.y;
+            break;
+        case Kind::Text:
+            s.text += e.key;
             break;
         case Kind::PadConnect:
             carry_.padConnected = true;
@@ -261,6 +265,8 @@ const char* eventName(Kind k) {
         return "app-resume";
     case Kind::Resize:
         return "size";
+    case Kind::Text:
+        return "text";
     }
     return "?";
 }
@@ -278,10 +284,11 @@ bool hasButtonName(Kind k) {
     return k == Kind::PadDown || k == Kind::PadUp;
 }
 
-constexpr Kind kAllKinds[] = {
-    Kind::Down,     Kind::Move,    Kind::Up,    Kind::Cancel,   Kind::MouseDown,  Kind::MouseMove,
-    Kind::MouseUp,  Kind::Key,     Kind::KeyUp, Kind::Wheel,    Kind::PadConnect, Kind::PadDisconnect,
-    Kind::PadStick, Kind::PadDown, Kind::PadUp, Kind::AppPause, Kind::AppResume,  Kind::Resize};
+constexpr Kind kAllKinds[] = {Kind::Down,      Kind::Move,      Kind::Up,         Kind::Cancel,
+                              Kind::MouseDown, Kind::MouseMove, Kind::MouseUp,    Kind::Key,
+                              Kind::KeyUp,     Kind::Wheel,     Kind::PadConnect, Kind::PadDisconnect,
+                              Kind::PadStick,  Kind::PadDown,   Kind::PadUp,      Kind::AppPause,
+                              Kind::AppResume, Kind::Resize,    Kind::Text};
 
 /// A float as the double with the shortest decimal form that reads back as the same float (the exact
 /// double when that one would not).
@@ -382,6 +389,14 @@ bool printableName(const std::string& s) {
     return true;
 }
 
+/// Text typed in one frame: 1..256 bytes, no control characters.
+bool typedTextOk(const std::string& s) {
+    if (s.empty() || s.size() > 256) return false;
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 /// The most wheel notches in one frame.
 constexpr double kMaxWheel = 1000;
 
@@ -451,7 +466,7 @@ std::string writeRecord(const RoundRecord& r) {
             if (hasPoint(e.kind)) {
                 ev.push_back(number(e.point.x));
                 ev.push_back(number(e.point.y));
-            } else if (hasKeyName(e.kind) || hasButtonName(e.kind)) {
+            } else if (hasKeyName(e.kind) || hasButtonName(e.kind) || e.kind == Kind::Text) {
                 ev.push_back(e.key);
             } else if (e.kind == Kind::Wheel) {
                 ev.push_back(number(e.point.y));
@@ -633,6 +648,10 @@ std::optional<RoundRecord> readRecord(std::string_view textIn, const RecordLimit
                     } else if (hasButtonName(out.kind)) {
                         if (e.size() != 2 || !e[1].is_string() || !buttonNameOk(e[1].get<std::string>()))
                             refuse(RecordError::Malformed, where + ": \"" + name + "\" needs a button name");
+                        out.key = e[1].get<std::string>();
+                    } else if (out.kind == Kind::Text) {
+                        if (e.size() != 2 || !e[1].is_string() || !typedTextOk(e[1].get<std::string>()))
+                            refuse(RecordError::Malformed, where + ": \"text\" needs the text typed");
                         out.key = e[1].get<std::string>();
                     } else if (out.kind == Kind::Resize) {
                         if (e.size() != 3) refuse(RecordError::Malformed, where + ": \"size\" needs W and H");

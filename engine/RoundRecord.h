@@ -38,13 +38,15 @@ struct InputEvent {
         AppPause,
         AppResume,
         /// The screen's new size in pixels (point: width, height), before the frame (a window resized).
-        Resize
+        Resize,
+        /// Text typed (key: the UTF-8 text).
+        Text
     };
     Kind kind = Kind::Down;
     /// Screen pixels, y up (Down, Move, MouseDown, MouseMove); the stick's position, -1..1 each axis, y up
     /// (PadStick); the wheel's notches in y (Wheel).
     Vec2 point{0, 0};
-    /// Key name (Key, KeyUp) or controller button name (PadDown, PadUp).
+    /// Key name (Key, KeyUp), controller button name (PadDown, PadUp) or the text typed (Text).
     std::string key;
     bool operator==(const InputEvent&) const = default;
 };

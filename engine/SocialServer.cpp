@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <thread>
 #ifndef __EMSCRIPTEN__
 #include <httplib.h>
@@ -40,6 +41,20 @@ struct Config {
 Config& config() {
     static Config c;
     return c;
+}
+
+/// The server chosen on the settings screen, kept across runs.
+constexpr const char* kServerKey = "Leaderboard Server";
+
+/// The server in use: the one given on the command line, else the one chosen on the settings screen.
+std::string currentUrl() {
+    return config().url.empty() ? Settings::getString(kServerKey) : config().url;
+}
+
+std::string withoutTrailingSlashes(std::string url) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    return url;
 }
 
 /// One request and, once `ready`, its answer (status 0: no answer).
@@ -187,7 +202,7 @@ void request(std::string method, std::string path, std::string body,
     c->method = std::move(method);
     c->path = std::move(path);
     c->body = std::move(body);
-    c->url = config().url;
+    c->url = currentUrl();
     c->token = tokenFor(c->url);
     c->done = std::move(done);
     c->generation = e->generation();
@@ -236,7 +251,7 @@ void forgetToken(const std::string& url) {
 namespace server {
 
 bool active() {
-    return !config().url.empty();
+    return !currentUrl().empty();
 }
 
 std::string playerName() {
@@ -245,7 +260,7 @@ std::string playerName() {
 }
 
 bool hasToken() {
-    return !tokenFor(config().url).empty();
+    return !tokenFor(currentUrl()).empty();
 }
 
 void registerName(const std::string& name, std::function<void(bool, std::string)> done) {
@@ -254,7 +269,7 @@ void registerName(const std::string& name, std::function<void(bool, std::string)
         return;
     }
     request("POST", "/v1/players", json{{"name", name}}.dump(),
-            [done, name, url = config().url](int status, const std::string& body) {
+            [done, name, url = currentUrl()](int status, const std::string& body) {
                 auto j = json::parse(body, nullptr, false);
                 if (status == 201 && j.is_object() && j.contains("token") && j["token"].is_string()) {
                     Settings::setString(tokenKey(url), j["token"].get<std::string>());
@@ -281,7 +296,7 @@ bool submitBest(const std::string& board) {
     auto best = rounds::best();
     if (!best || board.empty()) return false;
     const std::string key = roundKey(*best);
-    const std::string url = config().url;
+    const std::string url = currentUrl();
     if (Settings::getString(sentKey(url)) == key) return false;
     if (!hasToken()) {
         // Signed in while the server couldn't be reached: register the name first, then send.
@@ -320,7 +335,7 @@ bool submitBest(const std::string& board) {
 
 void loadSummary(const std::string& board, std::function<void(std::optional<BoardView>)> done) {
     request("GET", "/v1/boards/" + board + "/summary?top=10&around=2&rounds=5", "",
-            [done, url = config().url](int status, const std::string& body) {
+            [done, url = currentUrl()](int status, const std::string& body) {
                 auto j = json::parse(body, nullptr, false);
                 if (status == 401) forgetToken(url);
                 if (status != 200 || !j.is_object()) return done(std::nullopt);
@@ -339,10 +354,56 @@ void loadSummary(const std::string& board, std::function<void(std::optional<Boar
 } // namespace server
 
 void configureServer(std::string url, std::string playerName) {
-    while (!url.empty() && url.back() == '/')
-        url.pop_back();
-    config().url = std::move(url);
+    config().url = withoutTrailingSlashes(std::move(url));
     config().playerName = std::move(playerName);
+}
+
+std::string serverUrl() {
+    return currentUrl();
+}
+
+bool serverSupported() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::string serverUrlProblem(const std::string& url) {
+    if (url.empty()) return {};
+    if (url.size() > 200) return "The address is longer than 200 characters.";
+    for (unsigned char c : url)
+        if (c <= 0x20 || c >= 0x7f) return "The address can't hold spaces or such characters.";
+    std::string_view rest = url;
+    if (rest.starts_with("http://"))
+        rest.remove_prefix(7);
+    else if (rest.starts_with("https://"))
+        rest.remove_prefix(8);
+    else
+        return "The address starts with http:// or https://.";
+    const std::string_view host = rest.substr(0, rest.find_first_of(":/"));
+    if (host.empty()) return "The address has no host name.";
+    if (const auto colon = rest.find(':'); colon != std::string_view::npos && colon == host.size()) {
+        const std::string_view port = rest.substr(colon + 1, rest.find('/', colon) - colon - 1);
+        if (port.empty() || port.size() > 5 ||
+            port.find_first_not_of("0123456789") != std::string_view::npos ||
+            std::stoi(std::string(port)) == 0 || std::stoi(std::string(port)) > 65535)
+            return "The port is a number from 1 to 65535.";
+    }
+    return {};
+}
+
+bool setServer(const std::string& typed) {
+    if (!serverUrlProblem(typed).empty()) return false;
+    const std::string url = withoutTrailingSlashes(typed);
+    if (url.empty())
+        Settings::deleteKey(kServerKey);
+    else
+        Settings::setString(kServerKey, url);
+    Settings::flush();
+    config().url.clear(); // the command line's server gives way for the rest of the run
+    return true;
 }
 
 bool hasServer() {

@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/settings.h"
+#include "platform/social.h"
 #include "platform/time.h"
 #include "presentation/MyAnimate.h"
 #include "presentation/MyCameraShake.h"
@@ -67,6 +68,7 @@ MySettings::MySettings() {
     bindOperation("MyButtonAction_HighContrast", &MySettings::MyButtonAction_HighContrast);
     bindOperation("MyButtonAction_ReducedMotion", &MySettings::MyButtonAction_ReducedMotion);
     bindOperation("MyButtonAction_ResetControls", &MySettings::MyButtonAction_ResetControls);
+    bindOperation("MyButtonAction_Server", &MySettings::MyButtonAction_Server);
     for (const auto& c : MyControls()) {
         const std::string suffix = std::string(c.keyKey).substr(4); // "Flip", "Tuning Down"...
         std::string op;
@@ -136,6 +138,21 @@ std::vector<tv::rounds::Setting> MySettings::MyRoundSettings() const {
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     return out;
+}
+
+void MySettings::MyButtonAction_Server() {
+    MyClick();
+    if (myOnServer) myOnServer();
+}
+
+void MySettings::MyRefreshServer() {
+    if (!myText_Server) return;
+    std::string url = tv::social::serverUrl();
+    for (const char* scheme : {"http://", "https://"})
+        if (url.starts_with(scheme)) url = url.substr(std::string(scheme).size());
+    if (url.size() > 28) url = url.substr(0, 25) + "...";
+    myText_Server->text =
+        tv::escapeMarkup("LEADERBOARD SERVER: " + (url.empty() ? std::string("NONE") : url));
 }
 
 void MySettings::MySave() {
@@ -259,6 +276,7 @@ void MySettings::lateUpdate() {
     if (myText_UIScale) myText_UIScale->text = "UI SCALE " + std::to_string(myUIScale) + " %";
     if (myText_HighContrast) myText_HighContrast->text = "HIGH CONTRAST: " + onOff(myHighContrast);
     if (myText_ReducedMotion) myText_ReducedMotion->text = "REDUCED MOTION: " + onOff(myReducedMotion);
+    MyRefreshServer();
     for (size_t i = 0; i < static_cast<size_t>(kMyControlCount); ++i) {
         const bool listening = myListening == static_cast<int>(i);
         if (myText_Keys[i]) myText_Keys[i]->text = listening && !myListeningPad ? "PRESS A KEY" : myKeys[i];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     /// The settings screen (an overlay, shown over the intro) and its value texts.
     tv::Ref<tv::GameObject> myUI_Settings;
     tv::Ref<tv::Slider> mySlider_MasterVolume, mySlider_EffectsVolume;
+    /// The leaderboard server's button label (absent where the build can reach no server).
+    tv::Ref<tv::Text> myText_Server;
+    /// Asks the player for the server's address (the scene sets it: the panel lives with the services).
+    std::function<void()> myOnServer;
     tv::Ref<tv::Text> myText_FullScreen, myText_VSync, myText_FrameCap, myText_UIScale, myText_HighContrast,
         myText_ReducedMotion, myText_MasterVolume, myText_EffectsVolume;
     /// The help screen's list of keys and buttons (kept up with the bindings).
@@ -98,6 +103,10 @@ public:
     void MyButtonAction_UIScaleUp();
     void MyButtonAction_HighContrast();
     void MyButtonAction_ReducedMotion();
+    /// The leaderboard server: asks for its address (empty: none).
+    void MyButtonAction_Server();
+    /// The server's button shows the address in use.
+    void MyRefreshServer();
     /// Waits for the next key (or controller button) and binds it to the control; Escape (or B) leaves
     /// the binding as it was. A key bound to another control swaps with it.
     void MyListenForKey(MyControl control);

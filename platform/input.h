@@ -51,6 +51,9 @@ public:
     static bool keyUp(std::string_view name);
     /// Mouse wheel motion this frame in notches; positive turns away from the player (scrolls up).
     static float mouseWheel();
+    /// The text typed this frame, UTF-8 as the keyboard's layout makes it ("a", "A", ":", "é"); empty
+    /// when none. Keys that type nothing (Return, Backspace, the arrows) come only as keys.
+    static const std::string& inputString();
 
     /// A game controller is connected.
     static bool gamepadConnected();

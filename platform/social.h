@@ -83,6 +83,16 @@ int leaderboardShowCount();
 void configureServer(std::string url, std::string playerName);
 /// A server is configured.
 bool hasServer();
+/// The server in use: the one given to configureServer (the command line), else the one chosen with
+/// setServer, kept in the settings store; empty: none.
+std::string serverUrl();
+/// This build can reach a server (the browser edition has no client for one).
+bool serverSupported();
+/// What is wrong with a server address the player typed (empty: nothing; an empty address is no server).
+std::string serverUrlProblem(const std::string& url);
+/// Chooses the server (empty: none) for this run and later ones; false (nothing changed) when the address
+/// has a problem. Sign in again to use it.
+bool setServer(const std::string& url);
 /// Sign-in needs a name from the player: a server, no token stored and no name given.
 bool needsPlayerName();
 /// What is wrong with a name the player typed (empty: nothing): 1 to 24 printable characters, no markup.

@@ -12,6 +12,7 @@
 #include "game/MySettings.h"
 #include "game/MyStats.h"
 #include "platform/audio.h"
+#include "platform/social.h"
 #include "platform/time.h"
 #include "presentation/MyToast.h"
 #include "report/Report.h"
@@ -20,6 +21,8 @@
 #include "scene/UiBuild.h"
 #include "scene/UiComponents.h"
 #include "scene/UiLayout.h"
+#include "services/MyCommon.h"
+#include "services/MyNameEntry.h"
 
 namespace torvane {
 
@@ -90,6 +93,7 @@ nlohmann::json settingsReport(const MySettings& s) {
     j[MySettings::kUIScaleKey] = s.myUIScale;
     j[MySettings::kHighContrastKey] = s.myHighContrast;
     j[MySettings::kReducedMotionKey] = s.myReducedMotion;
+    j["Leaderboard Server"] = tv::social::serverUrl();
     for (const auto& c : MyControls()) {
         j[c.keyKey] = s.myKeys[static_cast<size_t>(c.control)];
         j[c.padKey] = s.myPads[static_cast<size_t>(c.control)];
@@ -126,7 +130,10 @@ void report(nlohmann::json& out) {
 
 void buildSettings(SceneContext& ctx, MySettings& settings) {
     GameObject* panel = nullptr;
-    GameObject& root = overlay("myUI_Settings", *ctx.canvas, {700, 860}, panel);
+    // A row for the leaderboard server where the build can reach one.
+    const bool server = tv::social::serverSupported();
+    const float below = server ? 64 : 0;
+    GameObject& root = overlay("myUI_Settings", *ctx.canvas, {700, 860 + below}, panel);
     settings.myUI_Settings = &root;
     settings.myCanvas = ctx.canvas->getComponent<tv::Canvas>();
     ui::text("Settings Title", panel, {0.5f, 1}, {600, 60}, {0, -52}, 40, true, ctx).text = "SETTINGS";
@@ -171,13 +178,33 @@ void buildSettings(SceneContext& ctx, MySettings& settings) {
     ui::button("UIScaleUp", panel, {0.5f, 1}, {54, 54}, {283, -390}, "+", ButtonLook::Secondary, settings,
                "MyButtonAction_UIScaleUp", ctx);
 
+    if (server) {
+        tv::Button& b = ui::button("Server", panel, {0.5f, 1}, {620, 54}, {0, -454}, "LEADERBOARD SERVER",
+                                   ButtonLook::Secondary, settings, "MyButtonAction_Server", ctx);
+        if (tv::Text* t = labelOf(b)) {
+            t->fontSize = 19;
+            settings.myText_Server = t;
+        }
+        settings.myOnServer = [&settings] {
+            MyNameEntry::MyShowServer(tv::social::serverUrl(), [&settings](const std::string& url) {
+                if (!tv::social::setServer(url)) return;
+                settings.MyRefreshServer();
+                MyToast::MyShow(url.empty() ? "No leaderboard server: the board is this computer's"
+                                            : "Leaderboard server set: signing in");
+                // Sign in again with the server chosen (the first time there, the name is asked).
+                if (MyCommon* common = tv::scene::findObjectOfType<MyCommon>(true)) common->MySignInAgain();
+            });
+        };
+    }
+
     // The controls: a row each, the key and the controller button, each a button that rebinds it.
-    ui::text("Controls Title", panel, {0.5f, 1}, {240, 34}, {-200, -450}, 22, true, ctx,
+    ui::text("Controls Title", panel, {0.5f, 1}, {240, 34}, {-200, -450 - below}, 22, true, ctx,
              tv::TextAnchor::MiddleLeft)
         .text = "CONTROLS";
-    ui::text("Controls Key", panel, {0.5f, 1}, {170, 34}, {30, -450}, 22, true, ctx).text = "KEY";
-    ui::text("Controls Pad", panel, {0.5f, 1}, {190, 34}, {225, -450}, 22, true, ctx).text = "CONTROLLER";
-    float y = -498;
+    ui::text("Controls Key", panel, {0.5f, 1}, {170, 34}, {30, -450 - below}, 22, true, ctx).text = "KEY";
+    ui::text("Controls Pad", panel, {0.5f, 1}, {190, 34}, {225, -450 - below}, 22, true, ctx).text =
+        "CONTROLLER";
+    float y = -498 - below;
     for (const auto& c : MyControls()) {
         const size_t i = static_cast<size_t>(c.control);
         std::string op;

@@ -70,6 +70,9 @@ public:
     /// The screenshot's file name for a local time: "yyyy-MM-dd-HHmmss.png".
     static std::string screenshotFileName(const std::tm& local);
 
+    /// Signs in again (another leaderboard server was chosen): the first time there, the name is asked.
+    void MySignInAgain() { MyGameCenter_Authenticate(); }
+
 protected:
     void awake() override;
     void start() override;

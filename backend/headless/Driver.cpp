@@ -379,6 +379,9 @@ std::optional<Driver::Failure> Driver::execute(const Command& c) {
     case CommandKind::Wheel:
         frame(hand_.wheel(c.point.y));
         break;
+    case CommandKind::Type:
+        frame(hand_.type(c.name));
+        break;
     case CommandKind::PadAxis:
         frame(hand_.padAxis(c.point));
         break;

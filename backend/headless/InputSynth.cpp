@@ -106,6 +106,12 @@ InputState InputSynth::wheel(float notches) {
     return s;
 }
 
+InputState InputSynth::type(const std::string& text) {
+    InputState s = base();
+    s.text = text;
+    return s;
+}
+
 InputState InputSynth::padAxis(Vec2 stick) {
     gamepad_ = true;
     stick_ = stick;

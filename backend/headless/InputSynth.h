@@ -33,6 +33,8 @@ public:
     InputState keyUp(const std::string& name);
     /// The wheel turns by `notches` in this frame.
     InputState wheel(float notches);
+    /// `text` is typed in this frame.
+    InputState type(const std::string& text);
     /// The controller's left stick moves to `stick` and stays there.
     InputState padAxis(Vec2 stick);
     /// Controller button `name` goes down (held this frame), and goes up in padButtonUp.

@@ -35,6 +35,7 @@ constexpr Syntax kSyntax[] = {
     {"key-down", CommandKind::KeyDown, "key-down NAME"},
     {"key-up", CommandKind::KeyUp, "key-up NAME"},
     {"wheel", CommandKind::Wheel, "wheel DY"},
+    {"type", CommandKind::Type, "type TEXT"},
     {"pad-axis", CommandKind::PadAxis, "pad-axis X Y"},
     {"pad-button", CommandKind::PadButton, "pad-button NAME"},
     {"action", CommandKind::Action, "action NAME [VALUE]"},
@@ -165,6 +166,7 @@ public:
             return readCircle(c);
         case CommandKind::Click:
         case CommandKind::Screenshot:
+        case CommandKind::Type:
             return readRest(c);
         case CommandKind::Drag:
             return readDrag(c);
@@ -250,7 +252,11 @@ private:
     /// The rest of the line, inner spaces kept: a control's name or a file's path.
     Problem readRest(Command& c) const {
         if (rest_.empty())
-            return std::string("missing ") + (c.kind == CommandKind::Click ? "name" : "path") + ": " + usage_;
+            return std::string("missing ") +
+                   (c.kind == CommandKind::Click  ? "name"
+                    : c.kind == CommandKind::Type ? "text"
+                                                  : "path") +
+                   ": " + usage_;
         c.name = std::string(rest_);
         return std::nullopt;
     }

@@ -29,6 +29,7 @@ enum class CommandKind {
     KeyDown,    ///< key-down NAME (held until key-up)
     KeyUp,      ///< key-up NAME
     Wheel,      ///< wheel DY
+    Type,       ///< type TEXT (the rest of the line, typed in one frame)
     PadAxis,    ///< pad-axis X Y (the left stick, held until the next pad-axis)
     PadButton,  ///< pad-button NAME (pressed and released)
     Action,     ///< action NAME [VALUE]

@@ -161,6 +161,9 @@ void EventInput::handle(const SDL_Event& e) {
             keysHeld_.insert(n);
         }
         break;
+    case SDL_TEXTINPUT:
+        if (text_.size() < kMaxTextPerFrame) text_ += e.text.text;
+        break;
     case SDL_KEYUP:
         if (auto n = keyName(e.key.keysym.sym); !n.empty() && keysHeld_.erase(n)) keysUp_.insert(n);
         break;
@@ -263,6 +266,8 @@ InputState EventInput::frameInput() {
     s.keysHeld = keysHeld_;
     s.keysUp = std::move(keysUp_);
     s.wheel = wheel_;
+    s.text = std::move(text_);
+    text_.clear();
     s.gamepadConnected = !pads_.empty();
     s.gamepadStick = stick_;
     s.gamepadDown = std::move(padDown_);

@@ -67,6 +67,9 @@ private:
     std::set<std::string> keys_;
     std::set<std::string> keysHeld_, keysUp_;
     float wheel_ = 0;
+    /// Text typed since the last frame (a frame takes at most kMaxTextPerFrame bytes).
+    std::string text_;
+    static constexpr std::size_t kMaxTextPerFrame = 256;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     Vec2 stick_{0, 0};
     std::set<std::string> padDown_, padHeld_;

@@ -140,6 +140,7 @@ bool openWindow(const WindowOptions& options, const WindowRect& place, Window& w
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     gl::requestWindowAttributes();
     win.window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
+    SDL_StartTextInput(); // typed text for the name and server fields
     if (!win.window) {
         Log::error(std::string("Couldn't open the window: ") + SDL_GetError());
         return false;

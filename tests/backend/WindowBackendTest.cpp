@@ -1,5 +1,6 @@
 // The window backend's translators: SDL events to input, the frame limiter's schedule, the URL opener's
 // filter and launcher, and clip conversion for the mixer.
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -232,9 +233,19 @@ TEST_F(EventInputTest, KeysGoDownOnceByName) {
     in.handle(keyDown(SDLK_ESCAPE));
     in.handle(keyDown(SDLK_q, true));
     in.handle(keyDown(SDLK_LSHIFT));
+    // The text typed comes beside the keys, whole and once.
+    for (const char* typed : {"p", ":", "\xc3\xa9"}) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        std::snprintf(t.text.text, sizeof t.text.text, "%s", typed);
+        in.handle(t);
+    }
     InputState s = in.frameInput();
     EXPECT_EQ(s.keysDown, (std::set<std::string>{"P", "Escape"}));
-    EXPECT_TRUE(in.frameInput().keysDown.empty());
+    EXPECT_EQ(s.text, "p:\xc3\xa9");
+    s = in.frameInput();
+    EXPECT_TRUE(s.keysDown.empty());
+    EXPECT_TRUE(s.text.empty());
 
     const std::pair<SDL_Keycode, const char*> names[] = {
         {SDLK_a, "A"},         {SDLK_z, "Z"},           {SDLK_0, "0"},

@@ -35,6 +35,7 @@ void expectSame(const InputState& a, const InputState& b, size_t frame) {
     EXPECT_EQ(a.keysDown, b.keysDown) << "frame " << frame;
     EXPECT_EQ(a.keysHeld, b.keysHeld) << "frame " << frame;
     EXPECT_EQ(a.keysUp, b.keysUp) << "frame " << frame;
+    EXPECT_EQ(a.text, b.text) << "frame " << frame;
     EXPECT_EQ(a.wheel, b.wheel) << "frame " << frame;
     EXPECT_EQ(a.gamepadConnected, b.gamepadConnected) << "frame " << frame;
     EXPECT_EQ(a.gamepadStick, b.gamepadStick) << "frame " << frame;
@@ -69,6 +70,7 @@ TEST(InputModel, WhatTheGameSawIsWhatTheEventsReplayAndFollowingItAgainChangesNo
     InputState key;
     key.mousePosition = {41, 52};
     key.keysDown = {"P", "Escape"};
+    key.text = "p:/é";
     raw.push_back(key);
     // A finger while the mouse moves in the same frame, the finger last; then the mouse becomes the last
     // pointer without moving.
@@ -122,6 +124,7 @@ TEST(InputModel, WhatTheGameSawIsWhatTheEventsReplayAndFollowingItAgainChangesNo
         for (const auto& k : raw[i].keysHeld)
             EXPECT_TRUE(seen.keysHeld.count(k)) << k << " in frame " << i;
         EXPECT_EQ(seen.wheel, raw[i].wheel) << "frame " << i;
+        EXPECT_EQ(seen.text, raw[i].text) << "frame " << i;
         EXPECT_EQ(seen.gamepadConnected, raw[i].gamepadConnected) << "frame " << i;
         EXPECT_EQ(seen.gamepadStick, raw[i].gamepadStick) << "frame " << i;
         EXPECT_EQ(seen.gamepadDown.count("A") + seen.gamepadHeld.count("Start"),
@@ -161,6 +164,7 @@ tv::RoundRecord sample() {
          {{tv::InputEvent::Kind::AppPause, {}, {}},
           {tv::InputEvent::Kind::AppResume, {}, {}},
           {tv::InputEvent::Kind::Resize, {960, 540}, {}},
+          {tv::InputEvent::Kind::Text, {}, "http://h:1/é"},
           {tv::InputEvent::Kind::Key, {}, "P"}}},
         {0.25f,
          {{tv::InputEvent::Kind::KeyUp, {}, "Space"},
@@ -226,6 +230,7 @@ TEST(RoundRecord, RefusesWhatIsNotARecordSayingWhy) {
         {edit("[\"wheel\",-1.5]", "[\"wheel\",1e9]"), tv::RecordError::Malformed, "number of notches"},
         {edit("[\"key-up\",\"Space\"]", "[\"key-up\"]"), tv::RecordError::Malformed, "needs a key name"},
         {edit("\"buttons\":[\"A\"]", "\"buttons\":[\"Q\"]"), tv::RecordError::Malformed, "unknown name"},
+        {edit("[\"text\",\"http", "[\"text\",\"\\n"), tv::RecordError::Malformed, "needs the text typed"},
         {edit("[\"size\",960,540]", "[\"size\",960,0]"), tv::RecordError::Malformed, "out of range"},
         {edit("[\"size\",960,540]", "[\"size\",960]"), tv::RecordError::Malformed, "needs W and H"},
         {edit("[\"app-pause\"]", "[\"app-pause\",1]"), tv::RecordError::Malformed, "takes no values"},

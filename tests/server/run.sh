@@ -326,6 +326,24 @@ start_server games --db "$work/games.db" && {
       fail "two servers: the other's board $o, the first's again $a3, tokens ${#tok2}/${tok2:0:4}/${tok3:0:4}/${tok:0:4}"
     fi
   }
+  # The server chosen on the settings screen: an address with a problem is refused there and changes
+  # nothing; the server's address typed, then the name the first sign-in asks for, and the round played
+  # is on that server's board; the next start goes to the same server by itself.
+  printf 'seconds 1\nclick Settings\nclick Server\nframes 2\ntype ftp://%s\nkey Return\nframes 2\nreport\n' \
+    "${first#http://}" >"$work/bad-address.script"
+  bad=$("$bin" sim --data-dir "$work/game-dana" --script "$work/bad-address.script" --player "" 2>/dev/null | tail -n1)
+  printf 'seconds 1\nclick Settings\nclick Server\nframes 2\ntype %s\nkey Return\nframes 3\ntype Dana\nkey Return\nseconds 1\nkey Escape\nseconds 1\nclick Play\nframes 60\ncircle 384 512 200 0 1440 40\nseconds 31\nreport\n' \
+    "$first" >"$work/choose.script"
+  chosen=$("$bin" sim --data-dir "$work/game-dana" --script "$work/choose.script" --player "" 2>/dev/null | tail -n1)
+  again=$("$bin" sim --data-dir "$work/game-dana" --script "$work/again.script" --player "" 2>/dev/null | tail -n1)
+  if [ "$(jq -c '[.settings["Leaderboard Server"], (.rects | has("NameEntryOK"))]' <<<"$bad")" = '["",true]' ] &&
+    [ "$(jq -c --arg u "$first" '[.settings["Leaderboard Server"] == $u, .leaderboard.online, .leaderboard.name,
+      (.leaderboard.top | map(.name) | index("Dana") != null)]' <<<"$chosen")" = '[true,true,"Dana",true]' ] &&
+    [ "$(jq -c '[.leaderboard.online, .leaderboard.name]' <<<"$again")" = '[true,"Dana"]' ]; then
+    ok "the server chosen on the settings screen signs in there, asks the name once and keeps the choice"
+  else
+    fail "the settings screen's server: bad address $(jq -c '[.settings["Leaderboard Server"], (.rects | keys | map(select(startswith("NameEntry"))))]' <<<"$bad"), chosen $(jq -c '[.settings["Leaderboard Server"], .leaderboard]' <<<"$chosen"), again $(jq -c .leaderboard <<<"$again")"
+  fi
   # A store from before tokens were kept by server: its one token is the configured server's.
   "$bin" prefs --data-dir "$work/game-bobby" set "Leaderboard Token" string \
     "$("$bin" prefs --data-dir "$work/game-bobby" get "Leaderboard Token $first" | jq -r .)" >/dev/null
