@@ -11,11 +11,8 @@ void MyToast::MyShow(const std::string& text, MyToastPlace place) {
         return;
     }
     if (toast->myText) toast->myText->text = text;
-    if (auto* rect = toast->gameObject().getComponent<tv::RectTransform>()) {
-        const bool top = place == MyToastPlace::Top;
-        rect->setAnchored({0.5f, top ? 1.0f : 0.0f}, rect->sizeDelta(), {0, top ? -kTopY : kBottomY});
-        rect->setPivot({0.5f, 0.5f});
-    }
+    toast->MyPlace(place);
+    toast->myMoved = false;
     toast->myPanel->setActive(true);
     toast->gameObject().transform().setAsLastSibling();
     toast->myHideAt = tv::Time::realtime() + kSeconds;
@@ -30,8 +27,40 @@ void MyToast::start() {
     if (myPanel && myHideAt == 0) myPanel->setActive(false);
 }
 
+void MyToast::MyPlace(MyToastPlace place) {
+    myPlace = place;
+    if (auto* rect = gameObject().getComponent<tv::RectTransform>()) {
+        const bool top = place == MyToastPlace::Top;
+        rect->setAnchored({0.5f, top ? 1.0f : 0.0f}, rect->sizeDelta(), {0, top ? -kTopY : kBottomY});
+        rect->setPivot({0.5f, 0.5f});
+    }
+}
+
+bool MyToast::MyCoversAControl() const {
+    const auto* rect = gameObject().getComponent<tv::RectTransform>();
+    if (!rect) return false;
+    const tv::Vec4 me = rect->screenRect();
+    for (const tv::Button* b : tv::scene::findObjectsOfType<tv::Button>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        const auto* r = b->gameObject().getComponent<tv::RectTransform>();
+        if (!r) continue;
+        const tv::Vec4 o = r->screenRect();
+        if (me.x < o.x + o.z && o.x < me.x + me.z && me.y < o.y + o.w && o.y < me.y + me.w) return true;
+    }
+    return false;
+}
+
 void MyToast::update() {
-    if (myPanel && myPanel->activeSelf() && tv::Time::realtime() >= myHideAt) myPanel->setActive(false);
+    if (!myPanel || !myPanel->activeSelf()) return;
+    if (tv::Time::realtime() >= myHideAt) {
+        myPanel->setActive(false);
+        return;
+    }
+    // Once: a control under the toast sends it to the other edge.
+    if (!myMoved && MyCoversAControl()) {
+        myMoved = true;
+        MyPlace(myPlace == MyToastPlace::Top ? MyToastPlace::Bottom : MyToastPlace::Top);
+    }
 }
 
 std::string MyPathForPlayer(const std::string& path) {

@@ -1,7 +1,8 @@
 // A short message after an action that leaves the game or saves ("Saved", "Opened in your browser"...):
 // at the bottom of the screen, or at its top where the bottom holds the screen's buttons (the game
-// over's); shown for a few seconds of real time (a paused round does not hold it up), then hidden. It
-// swallows no touches.
+// over's); where a control comes to lie under it (a screen that slid in, such as the rating request
+// after a save), it moves to the other edge. Shown for a few seconds of real time (a paused round does
+// not hold it up), then hidden. It swallows no touches.
 #pragma once
 
 #include <string>
@@ -33,7 +34,12 @@ protected:
     void update() override;
 
 private:
+    void MyPlace(MyToastPlace place);
+    /// A shown control lies under the toast.
+    bool MyCoversAControl() const;
     double myHideAt = 0;
+    MyToastPlace myPlace = MyToastPlace::Bottom;
+    bool myMoved = false;
 };
 
 /// A path as the player reads it: the home folder as "~".

@@ -13,4 +13,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 "$bin" sim --render --size 1280x720 --data-dir "$data/landscape" --script "$here/landscape.script" >/dev/null
 "$bin" sim --render --size 1280x720 --edition designer --data-dir "$data/designer-landscape" \
   --script "$here/designer-landscape.script" >/dev/null
+# The share's toast names the Pictures folder of a home of its own.
+mkdir -p "$data/home/.config" "$data/home/Pictures"
+echo 'XDG_PICTURES_DIR="$HOME/Pictures"' >"$data/home/.config/user-dirs.dirs"
+HOME=$data/home "$bin" sim --render --data-dir "$data/desktop" --script "$here/desktop.script" >/dev/null
+"$bin" sim --render --size 1280x720 --data-dir "$data/desktop-landscape" \
+  --script "$here/desktop-landscape.script" >/dev/null
 ls "$here"/*.png
