@@ -264,7 +264,7 @@ void buildToast(SceneContext& ctx) {
     back.type = tv::ImageType::Sliced;
     back.color = {1, 1, 1, 0.94f};
     back.raycastTarget = false;
-    tv::Text& text = ui::text("Toast Text", &panel, {0.5f, 0.5f}, {620, 76}, {0, 0}, 20, true, ctx);
+    tv::Text& text = ui::text("ToastText", &panel, {0.5f, 0.5f}, {620, 76}, {0, 0}, 20, true, ctx);
     toast.myPanel = &panel;
     toast.myText = &text;
     panel.setActive(false);
