@@ -1,6 +1,7 @@
 // The leaderboard server's client: sign-in by name and token, sending the best round, loading the board.
-// Requests run one after another on a thread of their own; each completion is delivered on the main
-// thread by a task that looks once a frame whether its answer has come.
+// On the desktop requests run one after another on a thread of their own, in the page the browser's fetch
+// runs them; each completion is delivered on the main thread by a task that looks once a frame whether its
+// answer has come.
 #include "engine/SocialServer.h"
 
 #include <atomic>
@@ -11,7 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <thread>
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <map>
+#else
 #include <httplib.h>
 #endif
 
@@ -20,6 +24,59 @@
 #include "platform/rounds.h"
 #include "platform/settings.h"
 #include "platform/tasks.h"
+
+#ifdef __EMSCRIPTEN__
+/// The page's transport: the browser's fetch, which answers on the main thread later (torvane_fetch_done),
+/// never holding up a frame. Status 0 when there is no answer (no connection, a refused cross-origin
+/// request, 20 seconds without an answer).
+EM_JS(void, torvane_fetch_start,
+      (int id, const char* url, const char* method, const char* body, const char* token), {
+          const u = UTF8ToString(url);
+          const m = UTF8ToString(method);
+          const b = UTF8ToString(body);
+          const t = UTF8ToString(token);
+          let finished = false;
+          const abort = typeof AbortController == = "function" ? new AbortController() : null;
+          const timer = setTimeout(() = >
+                                        {
+                                            if (abort) abort.abort();
+                                        },
+                                   20000);
+          const finish = (status, text) = > {
+              if (finished) return;
+              finished = true;
+              clearTimeout(timer);
+              const n = lengthBytesUTF8(text) + 1;
+              const p = _malloc(n);
+              stringToUTF8(text, p, n);
+              try {
+                  _torvane_fetch_done(id, status, p);
+              } finally {
+                  _free(p);
+              }
+          };
+          const headers = {};
+          if (t) headers["Authorization"] = "Bearer " + t;
+          if (m == = "POST") headers["Content-Type"] = "application/json";
+          let request;
+          try {
+              request = fetch(u, {
+                  method : m,
+                  headers : headers,
+                  body : m == = "POST" ? b : undefined,
+                  mode : "cors",
+                  credentials : "omit",
+                  cache : "no-store",
+                  redirect : "error",
+                  signal : abort ? abort.signal : undefined
+              });
+          } catch (e) {
+              setTimeout(() = > finish(0, ""), 0);
+              return;
+          }
+          request.then((r) = > r.text().then((text) = > finish(r.status, text))).catch(() = > finish(0, ""));
+      });
+#endif
 
 namespace tv::social {
 
@@ -68,9 +125,35 @@ struct Call {
     std::uint64_t generation = 0;
 };
 
-/// The request thread and the calls under way; lives as long as the process.
+/// The calls under way and the transport that performs them; lives as long as the process. On the
+/// desktop requests run one after another on a thread of their own; in the page the browser's fetch runs
+/// them. Either way a call's answer is set before `ready`, and delivered on the main thread (await).
 class Network {
 public:
+#ifdef __EMSCRIPTEN__
+    void start(std::shared_ptr<Call> c) {
+        const int id = nextId_++;
+        pending_.emplace(id, c);
+        inflight_.push_back(c);
+        torvane_fetch_start(id, (c->url + c->path).c_str(), c->method.c_str(), c->body.c_str(),
+                            c->token.c_str());
+    }
+    /// The browser's answer to call `id` (status 0: none).
+    void finished(int id, int status, const char* text) {
+        const auto it = pending_.find(id);
+        if (it == pending_.end()) return;
+        it->second->status = status;
+        it->second->answer = text ? text : "";
+        it->second->ready = true;
+        pending_.erase(it);
+    }
+    std::vector<std::shared_ptr<Call>> inflight() {
+        return inflight_;
+    }
+    void forget(const std::shared_ptr<Call>& c) {
+        std::erase(inflight_, c);
+    }
+#else
     void start(std::shared_ptr<Call> c) {
         std::lock_guard lock(mutex_);
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
@@ -96,8 +179,14 @@ public:
             return true;
         });
     }
+#endif
 
 private:
+#ifdef __EMSCRIPTEN__
+    int nextId_ = 1;
+    std::map<int, std::shared_ptr<Call>> pending_;
+    std::vector<std::shared_ptr<Call>> inflight_;
+#else
     void run() {
         for (;;) {
             std::shared_ptr<Call> c;
@@ -116,11 +205,6 @@ private:
         }
     }
     static void perform(const std::string& url, Call& c) {
-#ifdef __EMSCRIPTEN__
-        // The browser edition's page sets no server (it has no client for one): no answer.
-        (void)url;
-        c.status = 0;
-#else
         try {
             httplib::Client client(url);
             client.set_connection_timeout(3);
@@ -137,7 +221,6 @@ private:
         } catch (const std::exception&) {
             c.status = 0; // a URL the client can't use: as good as no answer
         }
-#endif
     }
 
     std::mutex mutex_;
@@ -145,6 +228,7 @@ private:
     std::deque<std::shared_ptr<Call>> queue_;
     std::vector<std::shared_ptr<Call>> inflight_;
     std::thread thread_;
+#endif
 };
 
 Network& network() {
@@ -363,11 +447,7 @@ std::string serverUrl() {
 }
 
 bool serverSupported() {
-#ifdef __EMSCRIPTEN__
-    return false;
-#else
     return true;
-#endif
 }
 
 std::string serverUrlProblem(const std::string& url) {
@@ -437,6 +517,13 @@ void registerPlayer(const std::string& name, std::function<void(bool, std::strin
 }
 
 void settle(double seconds) {
+#ifdef __EMSCRIPTEN__
+    // The page's answers come from the browser's event loop, which can't run while this waits: the
+    // completions that came are delivered, the others in a later frame.
+    (void)seconds;
+    for (const auto& c : network().inflight())
+        if (c->ready) deliver(c);
+#else
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(seconds));
@@ -447,6 +534,14 @@ void settle(double seconds) {
         for (const auto& c : calls)
             if (c->ready) deliver(c);
     }
+#endif
 }
 
 } // namespace tv::social
+
+#ifdef __EMSCRIPTEN__
+/// Called by the page's fetch (torvane_fetch_start) with the answer to request `id`.
+extern "C" EMSCRIPTEN_KEEPALIVE void torvane_fetch_done(int id, int status, const char* text) {
+    tv::social::network().finished(id, status, text);
+}
+#endif

@@ -75,8 +75,9 @@ int leaderboardShowCount();
 // --- the leaderboard server -----------------------------------------------------------------------
 // With a server configured, sign-in registers the player (once, by name) and keeps the token it gives in
 // the settings store; score reports send the best round kept (platform/rounds.h) for the server to
-// replay; the scores screen loads the global board. Requests run off the main thread; their completions
-// come in a later frame. Without a server, or while it can't be reached, the local board serves.
+// replay; the scores screen loads the global board. Requests run off the main thread (in the page, the
+// browser's fetch); their completions come in a later frame. Without a server, or while it can't be
+// reached, the local board serves.
 
 /// The server ("http://HOST:PORT" or "https://..."; empty: none) and the name to register with when the
 /// settings store holds no token yet (empty: the game asks the player). Set before the game starts.
@@ -86,7 +87,7 @@ bool hasServer();
 /// The server in use: the one given to configureServer (the command line), else the one chosen with
 /// setServer, kept in the settings store; empty: none.
 std::string serverUrl();
-/// This build can reach a server (the browser edition has no client for one).
+/// This build can reach a server (the desktop's HTTP client, the page's fetch: both do).
 bool serverSupported();
 /// What is wrong with a server address the player typed (empty: nothing; an empty address is no server).
 std::string serverUrlProblem(const std::string& url);

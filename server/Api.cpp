@@ -1,6 +1,7 @@
 // Routing, validation, verification and the answers of the leaderboard API.
 #include "server/Api.h"
 
+#include <algorithm>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -352,6 +353,78 @@ ApiResponse Api::listing(const ApiRequest& r, const std::string& board, const st
         out["rounds"] = roundsJson(store_.rounds(board, player->id, rounds));
     }
     return answer(200, out);
+}
+
+namespace {
+
+std::string lowered(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+std::string CrossOrigin::problem(const std::string& origin) {
+    if (origin == "*") return {};
+    std::string o = origin;
+    if (!o.empty() && o.back() == '/') o.pop_back();
+    if (o.size() > 200) return "longer than 200 characters";
+    for (unsigned char c : o)
+        if (c <= 0x20 || c >= 0x7f) return "holds spaces or such characters";
+    std::string rest = lowered(o);
+    if (rest.starts_with("http://"))
+        rest.erase(0, 7);
+    else if (rest.starts_with("https://"))
+        rest.erase(0, 8);
+    else
+        return "an origin starts with http:// or https://";
+    if (rest.find_first_of("/?#@") != std::string::npos) return "an origin has no path, query or user";
+    const auto colon = rest.rfind(':');
+    const std::string host = rest.substr(0, colon);
+    if (host.empty()) return "an origin has a host";
+    if (colon != std::string::npos && (rest.find(']') == std::string::npos || colon > rest.find(']'))) {
+        const std::string port = rest.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(port) == 0 || std::stoi(port) > 65535)
+            return "the port is a number from 1 to 65535";
+    }
+    return {};
+}
+
+void CrossOrigin::allow(const std::string& origin) {
+    if (origin == "*") {
+        all_ = true;
+        return;
+    }
+    std::string o = lowered(origin);
+    if (!o.empty() && o.back() == '/') o.pop_back();
+    origins_.push_back(std::move(o));
+}
+
+bool CrossOrigin::allows(const std::string& origin) const {
+    if (origin.empty()) return false;
+    if (all_) return true;
+    const std::string o = lowered(origin);
+    return std::find(origins_.begin(), origins_.end(), o) != origins_.end();
+}
+
+std::vector<std::pair<std::string, std::string>> CrossOrigin::headers(const std::string& origin,
+                                                                      bool preflight) const {
+    std::vector<std::pair<std::string, std::string>> h;
+    if (!any()) return h;
+    // Caches keep answers apart by the origin that asked, as the answer depends on it.
+    if (!all_) h.emplace_back("Vary", "Origin");
+    if (!allows(origin)) return h;
+    h.emplace_back("Access-Control-Allow-Origin", all_ ? "*" : origin);
+    if (preflight) {
+        h.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+        h.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        h.emplace_back("Access-Control-Max-Age", "600");
+    } else {
+        h.emplace_back("Access-Control-Expose-Headers", "Retry-After");
+    }
+    return h;
 }
 
 } // namespace torvane::server

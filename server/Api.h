@@ -66,6 +66,31 @@ struct ApiOptions {
 /// Empty when it is fine, otherwise what is wrong.
 std::string nameProblem(const std::string& name);
 
+/// The origins of the pages whose scripts may call the API from a browser (--allow-origin): their requests
+/// get the cross-origin headers that let the browser hand the answer to the page, and their preflights
+/// (OPTIONS with Access-Control-Request-Method) are answered. Without any, browsers keep other sites'
+/// pages from reading the answers, as before.
+class CrossOrigin {
+public:
+    /// What is wrong with an origin as --allow-origin takes it (empty: nothing): `*` (every origin) or
+    /// `http://HOST[:PORT]` / `https://HOST[:PORT]`, without a path.
+    static std::string problem(const std::string& origin);
+    /// Adds an origin (see problem); a trailing slash is dropped and the scheme and host compared in lower
+    /// case, as browsers send them.
+    void allow(const std::string& origin);
+    bool any() const { return !origins_.empty() || all_; }
+    /// Requests from `origin` (the Origin header's value) may read their answers.
+    bool allows(const std::string& origin) const;
+    /// The headers an answer to a request from `origin` carries: the allowed origin echoed (or `*`), none
+    /// for another origin. `preflight`: also the methods and headers a request may use, and for how long
+    /// the browser may keep that.
+    std::vector<std::pair<std::string, std::string>> headers(const std::string& origin, bool preflight) const;
+
+private:
+    bool all_ = false;
+    std::vector<std::string> origins_;
+};
+
 class Api {
 public:
     using Verifier = std::function<Verdict(const std::string& record)>;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <httplib.h>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     std::size_t maxBody = 1 << 20;
     double addressRate = 600, submitRate = 60;
     bool quiet = false;
+    std::vector<std::string> allowOrigins;
     app.add_option("--db", db, "an SQLite file (created if missing) or a postgresql://... URL")
         ->capture_default_str();
     app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)")
@@ -84,6 +86,11 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     app.add_flag("--quiet", quiet, "no line per request on standard error");
+    app.add_option("--allow-origin", allowOrigins,
+                   "a page origin (http://HOST:PORT) whose scripts may call the API from a browser; "
+                   "repeatable; * for every origin (default: none)")
+        ->take_all()
+        ->allow_extra_args(false);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -99,6 +106,14 @@ int main(int argc, char** argv) {
     if (cert.empty() != key.empty()) {
         std::cerr << "torvane-server: --cert and --key go together\n";
         return 2;
+    }
+    CrossOrigin crossOrigin;
+    for (const auto& origin : allowOrigins) {
+        if (const std::string problem = CrossOrigin::problem(origin); !problem.empty()) {
+            std::cerr << "torvane-server: --allow-origin '" << loggable(origin) << "': " << problem << '\n';
+            return 2;
+        }
+        crossOrigin.allow(origin);
     }
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -157,6 +172,17 @@ int main(int argc, char** argv) {
             res.set_header(k, v);
         res.set_content(a.body, "application/json");
     };
+    if (crossOrigin.any())
+        server->set_pre_routing_handler([&crossOrigin](const httplib::Request& req, httplib::Response& res) {
+            const std::string origin = req.get_header_value("Origin");
+            const bool preflight = req.method == "OPTIONS" && req.has_header("Access-Control-Request-Method");
+            for (const auto& [k, v] : crossOrigin.headers(origin, preflight))
+                res.set_header(k, v);
+            if (!preflight || !crossOrigin.allows(origin)) return httplib::Server::HandlerResponse::Unhandled;
+            // A preflight from an allowed page: what its request may carry (a preflight carries no token).
+            res.status = 204;
+            return httplib::Server::HandlerResponse::Handled;
+        });
     const std::string any = ".*";
     server->Get(any, handler);
     server->Post(any, handler);

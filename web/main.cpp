@@ -19,11 +19,14 @@
 #include "backend/sdl/EventInput.h"
 #include "backend/sdl/MixerAudio.h"
 #include "backend/web/PageInput.h"
+#include "backend/web/PageText.h"
 #include "backend/web/WebSystem.h"
 #include "engine/Engine.h"
 #include "platform/log.h"
+#include "platform/social.h"
 #include "report/Report.h"
 #include "scene/Scenes.h"
+#include "services/MyNameEntry.h"
 
 #ifndef TORVANE_EDITION
 #define TORVANE_EDITION "pro"
@@ -122,7 +125,27 @@ void animationFrame() {
     if (dt <= 0) dt = 1.0f / 60.0f;
     p.session->engine().frame(std::min(dt, kMaxDeltaTime), p.input.frameInput());
     announceReady(p);
+    tv::web::wantText(MyNameEntry::MyIsShown());
     tv::web::syncStorageIfChanged();
+}
+
+/// The leaderboard server the page's address names (`?server=URL`, and `player=NAME` as the name to
+/// register with it), as the desktop's --server and --player: it serves for this run, else the one
+/// chosen on the settings screen. An address or name with a problem is left out (logged).
+void configureServerFromAddress() {
+    std::string server = tv::web::pageParameter("server");
+    std::string player = tv::web::pageParameter("player");
+    if (const std::string problem = tv::social::serverUrlProblem(server); !problem.empty()) {
+        tv::Log::warning("The page's server parameter is not used: " + problem);
+        server.clear();
+    }
+    if (!player.empty()) {
+        if (const std::string problem = tv::social::playerNameProblem(player); !problem.empty()) {
+            tv::Log::warning("The page's player parameter is not used: " + problem);
+            player.clear();
+        }
+    }
+    tv::social::configureServer(std::move(server), std::move(player));
 }
 
 EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) {
@@ -148,6 +171,7 @@ void startGame() {
         torvane::registerScenes({edition});
         tv::Engine::current().loadSceneNow(torvane::startSceneName());
     };
+    configureServerFromAddress();
     p.session = std::make_unique<tv::Session>(std::move(setup));
     p.session->setDevices(p.renderer.get(), p.audio.get(), &p.system);
     p.session->start();
@@ -248,6 +272,7 @@ EMSCRIPTEN_KEEPALIVE int torvane_script_step(int commands) {
     if (!p.driver) return tv::headless::kExitFailure;
     for (int i = 0; i < std::max(1, commands); ++i) {
         auto status = p.driver->step();
+        if (p.session->started()) tv::web::wantText(MyNameEntry::MyIsShown());
         tv::web::syncStorageIfChanged();
         if (status) {
             if (p.session->started()) p.session->engine().setRenderDevice(p.renderer.get());

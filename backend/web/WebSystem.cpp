@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <system_error>
 
 #include "backend/sdl/DesktopSystem.h"
@@ -70,6 +71,16 @@ EM_JS(void, jsMount, (const char* dir), {
     });
 });
 
+EM_JS(char*, jsPageParameter, (const char* name), {
+    let value = null;
+    try { value = new URLSearchParams(location.search).get(UTF8ToString(name)); } catch (e) {}
+    if (value === null) return 0;
+    const n = lengthBytesUTF8(value) + 1;
+    const p = _malloc(n);
+    stringToUTF8(value, p, n);
+    return p;
+});
+
 EM_JS(void, jsSync, (), {
     if (Module.torvaneSyncing) { Module.torvaneSyncAgain = true; return; }
     Module.torvaneSyncing = true;
@@ -82,6 +93,18 @@ EM_JS(void, jsSync, (), {
     FS.syncfs(false, done);
 });
 // clang-format on
+
+} // namespace
+
+std::string pageParameter(const std::string& name) {
+    char* value = jsPageParameter(name.c_str());
+    if (!value) return {};
+    std::string out(value);
+    std::free(value);
+    return out;
+}
+
+namespace {
 
 /// Sizes and times of the files in the data folder, folded into one number.
 std::uint64_t folderSignature() {

@@ -21,6 +21,8 @@ public:
                const std::string& mimeType) override;
 };
 
+/// The value of `name` in the page's address (`?name=value`, decoded); empty when it has none.
+std::string pageParameter(const std::string& name);
 /// The edition's data folder in the page's file system.
 std::filesystem::path dataFolder(const std::string& edition);
 /// Mounts the edition's data folder on IndexedDB and reads what it holds, then calls `ready` (once the

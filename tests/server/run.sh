@@ -380,4 +380,65 @@ start_server tls --db "$work/tls.db" --cert "$work/cert.pem" --key "$work/key.pe
     fail "tls: no answer over HTTPS"
 }
 
+# --- pages of other origins (--allow-origin) -------------------------------------------------------------
+headers() { # ORIGIN METHOD PATH [CURL-ARGS...]: prints "STATUS" and the answer's headers, lower case
+  local origin=$1 method=$2 path=$3
+  shift 3
+  curl -s -o /dev/null -D - -X "$method" -H "Origin: $origin" "$@" "$url$path" | tr -d '\r' | tr 'A-Z' 'a-z'
+}
+preflight=(-H "Access-Control-Request-Method: POST" -H "Access-Control-Request-Headers: authorization, content-type")
+start_server origins --db "$work/origins.db" --allow-origin http://page.example:8000 \
+  --allow-origin HTTPS://Other.Example/ && {
+  h=$(headers http://page.example:8000 OPTIONS "/v1/boards/$board/rounds" "${preflight[@]}")
+  if grep -q '^http/1.1 204' <<<"$h" && grep -qx 'access-control-allow-origin: http://page.example:8000' <<<"$h" &&
+    grep -q '^access-control-allow-headers:.*authorization' <<<"$h" &&
+    grep -q '^access-control-allow-headers:.*content-type' <<<"$h" &&
+    grep -q '^access-control-allow-methods:.*post' <<<"$h"; then
+    ok "origins: a listed page's preflight is answered"
+  else
+    fail "origins: the preflight got $h"
+  fi
+  h=$(headers https://other.example GET /v1/health)
+  grep -qx 'access-control-allow-origin: https://other.example' <<<"$h" && grep -qx 'vary: origin' <<<"$h" &&
+    ok "origins: a listed page's request gets its origin back (listed in other case, with a slash)" ||
+    fail "origins: a listed origin's GET got $h"
+  h=$(headers http://evil.example OPTIONS "/v1/boards/$board/rounds" "${preflight[@]}")
+  h2=$(headers http://page.example:8001 GET /v1/health)
+  ! grep -q '^access-control-allow' <<<"$h$h2" && grep -q '^http/1.1 405' <<<"$h" &&
+    ok "origins: another origin's preflight and request get no cross-origin headers" ||
+    fail "origins: an unlisted origin got $h $h2"
+}
+start_server plain --db "$work/plain.db" && {
+  h=$(headers http://page.example:8000 OPTIONS "/v1/boards/$board/rounds" "${preflight[@]}")
+  h2=$(headers http://page.example:8000 GET /v1/health)
+  ! grep -q '^access-control-allow' <<<"$h$h2" && grep -q '^http/1.1 405' <<<"$h" &&
+    ok "origins: without --allow-origin no page of another origin is let in" ||
+    fail "origins: a server without --allow-origin answered $h $h2"
+}
+"$server" --listen 127.0.0.1:0 --db "$work/star.db" --allow-origin '*' >"$work/star.out" 2>"$work/star.err" &
+pids+=("$!")
+star_pid=$!
+for _ in $(seq 1 200); do
+  url=$(sed -n 's/^listening on \(http:\/\/127.0.0.1:[0-9]*\)$/\1/p' "$work/star.out")
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+t=$(player Star)
+h=$(headers http://any.example GET "/v1/boards/$board/summary" -H "Authorization: Bearer $t")
+grep -qx 'access-control-allow-origin: \*' <<<"$h" && ok "origins: * lets every page in" ||
+  fail "origins: --allow-origin '*' answered $h"
+kill "$star_pid"
+wait "$star_pid" 2>/dev/null
+if [ -n "$t" ] && [ "$t" != null ] && ! grep -qF "$t" "$work/star.err" && grep -q '^GET /v1/boards' "$work/star.err"; then
+  ok "origins: the request log holds no token"
+else
+  fail "origins: the log: $(cat "$work/star.err")"
+fi
+for bad in http://page.example/game ftp://page.example http://page.example:0 'http://' 'http://a b'; do
+  "$server" --listen 127.0.0.1:0 --db "$work/bad.db" --allow-origin "$bad" >/dev/null 2>"$work/bad.err"
+  status=$?
+  [ "$status" = 2 ] && grep -q -- '--allow-origin' "$work/bad.err" || fail "origins: --allow-origin '$bad' gave $status"
+done
+ok "origins: origins with a path, another scheme, a bad port or no host are refused"
+
 exit $failed

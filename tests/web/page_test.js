@@ -3,8 +3,12 @@
 // portrait and landscape. Exits non-zero with the reason on the first thing that is wrong.
 // With NATIVE (the desktop build's torvane), a round whose input goes straight to the page's game must
 // give the very reports the desktop driver prints for the same script: one game, two builds.
+// With BOARD (a leaderboard server that lets in BASE_URL's origin), pages play online: one named by its
+// address (?server=...&player=...), one whose server and name a touch player types on the settings screen
+// through the phone's keyboard; their rounds reach the server's board; a page of another origin stays
+// offline.
 // Environment: CHROMIUM (the browser), SHOTS (optional: a folder
-// for the screenshots the README shows), NATIVE (optional). Usage: node page_test.js BASE_URL
+// for the screenshots the README shows), NATIVE (optional), BOARD (optional). Usage: node page_test.js BASE_URL
 const { chromium } = require("playwright-core");
 const { execFileSync } = require("child_process");
 const fs = require("fs");
@@ -14,6 +18,7 @@ const path = require("path");
 const base = process.argv[2];
 const shots = process.env.SHOTS || "";
 const native = process.env.NATIVE || "";
+const board = process.env.BOARD || "";
 const portrait = { width: 390, height: 844 };
 const landscape = { width: 844, height: 390 };
 
@@ -187,6 +192,165 @@ async function sameAsNative(browser, edition) {
   console.log(`ok: web ${edition}: the same round as the desktop build, report for report (score ${last.myScore})`);
 }
 
+// --- the leaderboard server ------------------------------------------------------------------------
+
+// The server's own answer to GET PATH.
+function serverGet(pathname) {
+  return JSON.parse(execFileSync("curl", ["-sf", board + pathname]).toString());
+}
+
+// The answer's status line and headers (lower case) to a request with these curl arguments.
+function serverHeaders(args) {
+  return execFileSync("curl", ["-s", "-o", "/dev/null", "-D", "-", ...args]).toString().replace(/\r/g, "").toLowerCase();
+}
+
+// Polls the page's report until `ok(report)`; fails with `what` and the last board seen.
+async function until(page, ok, what, ms = 30000) {
+  const end = Date.now() + ms;
+  let r = null;
+  while (Date.now() < end) {
+    r = await page.evaluate(() => window.torvane.report());
+    if (ok(r)) return r;
+    await page.waitForTimeout(200);
+  }
+  throw new Error(`${what} (the page's board: ${JSON.stringify(r && r.leaderboard)})`);
+}
+
+async function onlinePage(browser, url) {
+  const context = await browser.newContext({ viewport: portrait, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(url);
+  await waitReady(page);
+  return { context, page, errors };
+}
+
+// A Challenge round through the page's touch path; its game-over report.
+async function playRound(page, what) {
+  const intro = await page.evaluate(() => window.torvane.report());
+  const reports = await page.evaluate((s) => window.torvane.run(s), roundScript(intro.swipeCentre));
+  const after = reports[reports.length - 1].MyGameManager;
+  check(after.myGameStatus === "GameOver" && after.myScore > 0, `${what}: the round ended ${after.myGameStatus} with ${after.myScore}`);
+  return after;
+}
+
+// The board as the page shows it and as the server answers: `name` with `score`.
+async function onTheBoard(page, boardId, name, score, what) {
+  await until(page, (r) => r.leaderboard && r.leaderboard.online && r.leaderboard.top.some((e) => e.name === name && e.score === score),
+              `${what}: the page's board never showed ${name} with ${score}`);
+  const top = serverGet(`/v1/boards/${boardId}/top?n=100`).top;
+  check(top.some((e) => e.name === name && e.score === score), `${what}: the server's board is ${JSON.stringify(top)}`);
+}
+
+// The page named by its address: ?server=...&player=Web signs in, the round goes to the board.
+async function boardFromAddress(browser) {
+  const { context, page, errors } =
+    await onlinePage(browser, `${base}/torvane-pro.html?server=${encodeURIComponent(board)}&player=Web`);
+  await until(page, (r) => r.leaderboard && r.leaderboard.online && r.leaderboard.name === "Web",
+              "pro online: the page never signed in to the server as Web");
+  const after = await playRound(page, "pro online");
+  await onTheBoard(page, "torvane.pro.spins", "Web", after.myScore, "pro online");
+
+  // Back on the intro after a reload, signed in with the token the server gave; the settings screen has
+  // the server's row in the page too, upright and turned.
+  await page.reload();
+  await waitReady(page);
+  await until(page, (r) => r.leaderboard && r.leaderboard.online && r.leaderboard.name === "Web",
+              "pro online: after a reload the page is not signed in as Web");
+  for (const [size, name] of [[portrait, "web-pro-settings"], [landscape, "web-pro-settings-landscape"]]) {
+    await page.setViewportSize(size);
+    await page.waitForTimeout(800);
+    const [shown] = await page.evaluate(() => window.torvane.run("click Settings\nseconds 1\nreport"));
+    check(shown.rects && shown.rects.Server, `${name}: no LEADERBOARD SERVER row on the settings screen`);
+    await page.waitForTimeout(800);
+    await shot(page, name);
+    await page.evaluate(() => window.torvane.run("click SettingsClose\nseconds 1"));
+  }
+  check(errors.length === 0, `pro online: the page raised ${errors.join("; ")}`);
+  await context.close();
+  console.log(`ok: web pro online: ?server=...&player=Web signed in, the round (${after.myScore}) is on the page's and the server's board`);
+}
+
+// Types `text` as a phone's keyboard does: into the focused input, not as key presses.
+async function phoneTypes(page, text) {
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id === "torvane-text"),
+        "typing: the page's text input is not focused, so a phone shows no keyboard");
+  await page.keyboard.insertText(text);
+  await page.waitForTimeout(300);
+}
+
+// The rect's centre in the page's CSS pixels (the report's rects are bottom-left, at a ratio of 1).
+function centreOf(rect, size) {
+  const [x, y, w, h] = rect;
+  return [x + w / 2, size.height - (y + h / 2)];
+}
+
+// A touch player chooses the server on the settings screen and types a name with the phone's keyboard;
+// the page keeps the server in its store across a reload.
+async function boardTypedOnPhone(browser) {
+  const { context, page, errors } = await onlinePage(browser, `${base}/torvane-designer.html`);
+  const [settings] = await page.evaluate(() => window.torvane.run("click Settings\nseconds 1\nreport"));
+  check(settings.rects.Server, "typing: no LEADERBOARD SERVER row");
+  let [x, y] = centreOf(settings.rects.Server, portrait);
+  await page.touchscreen.tap(x, y);
+  const asked = await until(page, (r) => r.rects.NameEntryTitle, "typing: the server's panel did not open", 5000);
+  // A touch on the panel (the browser opens the keyboard only for a focus within a touch) focuses the
+  // input again after it lost the focus.
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());
+  [x, y] = centreOf(asked.rects.NameEntryTitle, portrait);
+  await page.touchscreen.tap(x, y);
+  await phoneTypes(page, board);
+  await page.keyboard.press("Enter");
+  const named = await until(page, (r) => r.rects.NameEntryTitle && r.rects.NameEntryLater, "typing: no name panel after the server", 10000);
+  await phoneTypes(page, "Phonex");
+  // The keyboard's erase key: the input loses a character (a phone sends no key for it).
+  await page.evaluate(() => {
+    const f = document.getElementById("torvane-text");
+    f.value = f.value.slice(0, -1);
+    f.dispatchEvent(new InputEvent("input", { inputType: "deleteContentBackward", bubbles: true }));
+  });
+  await page.waitForTimeout(500);
+  await shot(page, "web-designer-name");
+  await page.keyboard.press("Enter");
+  await until(page, (r) => !r.rects.NameEntryTitle && r.leaderboard && r.leaderboard.online && r.leaderboard.name === "Phone",
+              "typing: the page did not sign in as Phone");
+  check(await page.evaluate(() => document.activeElement === null || document.activeElement.id !== "torvane-text"),
+        "typing: the text input keeps the focus (and the keyboard) after the panel closed");
+  check(named, "typing: no name panel");
+  await page.evaluate(() => window.torvane.run("click SettingsClose\nseconds 1"));
+  const after = await playRound(page, "designer typed");
+  await onTheBoard(page, "torvane.designer.spins", "Phone", after.myScore, "designer typed");
+
+  // The server chosen on the settings screen serves after a reload, with its token.
+  await page.reload();
+  await waitReady(page);
+  await until(page, (r) => r.leaderboard && r.leaderboard.online && r.leaderboard.name === "Phone",
+              "typing: after a reload the page is not on the chosen server");
+  check(errors.length === 0, `designer typed: the page raised ${errors.join("; ")}`);
+  await context.close();
+  console.log(`ok: web designer online: server and name typed with the phone's keyboard, the round (${after.myScore}) on the board, kept across a reload`);
+}
+
+// A page of an origin the server does not let in gets no board; the preflights say why.
+async function otherOrigin(browser) {
+  const other = base.replace("//127.0.0.1:", "//localhost:");
+  const { context, page } = await onlinePage(browser, `${other}/torvane-pro.html?server=${encodeURIComponent(board)}&player=Stranger`);
+  const r = await until(page, (r) => r.MyCommon && r.MyCommon.signedIn && r.leaderboard, "other origin: the page never signed in");
+  check(!r.leaderboard.online, "other origin: the page's board is online");
+  await context.close();
+  const preflight = ["-X", "OPTIONS", "-H", "Access-Control-Request-Method: POST",
+                     "-H", "Access-Control-Request-Headers: authorization, content-type"];
+  const allowed = serverHeaders([...preflight, "-H", `Origin: ${base}`, `${board}/v1/players`]);
+  check(/^http\/1\.1 204/.test(allowed) && allowed.includes(`access-control-allow-origin: ${base}\n`) &&
+        /access-control-allow-headers: .*authorization/.test(allowed), `the page's preflight got ${allowed}`);
+  const refused = serverHeaders([...preflight, "-H", `Origin: ${other}`, `${board}/v1/players`]);
+  check(!refused.includes("access-control-allow-origin"), `another origin's preflight got ${refused}`);
+  const names = serverGet("/v1/boards/torvane.pro.spins/top?n=100").top.map((e) => e.name);
+  check(!names.includes("Stranger"), "other origin: its player is on the board");
+  console.log("ok: web: a page of another origin stays offline; the page's preflight is answered, the other's is not");
+}
+
 (async () => {
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-gpu", "--disable-quic",
                 "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
@@ -195,6 +359,11 @@ async function sameAsNative(browser, edition) {
     for (const edition of ["pro", "designer"]) {
       await playEdition(browser, edition);
       if (native) await sameAsNative(browser, edition);
+    }
+    if (board) {
+      await boardFromAddress(browser);
+      await boardTypedOnPhone(browser);
+      await otherOrigin(browser);
     }
   } finally {
     await browser.close();
