@@ -29,53 +29,36 @@
 /// The page's transport: the browser's fetch, which answers on the main thread later (torvane_fetch_done),
 /// never holding up a frame. Status 0 when there is no answer (no connection, a refused cross-origin
 /// request, 20 seconds without an answer).
-EM_JS(void, torvane_fetch_start,
-      (int id, const char* url, const char* method, const char* body, const char* token), {
-          const u = UTF8ToString(url);
-          const m = UTF8ToString(method);
-          const b = UTF8ToString(body);
-          const t = UTF8ToString(token);
-          let finished = false;
-          const abort = typeof AbortController == = "function" ? new AbortController() : null;
-          const timer = setTimeout(() = >
-                                        {
-                                            if (abort) abort.abort();
-                                        },
-                                   20000);
-          const finish = (status, text) = > {
-              if (finished) return;
-              finished = true;
-              clearTimeout(timer);
-              const n = lengthBytesUTF8(text) + 1;
-              const p = _malloc(n);
-              stringToUTF8(text, p, n);
-              try {
-                  _torvane_fetch_done(id, status, p);
-              } finally {
-                  _free(p);
-              }
-          };
-          const headers = {};
-          if (t) headers["Authorization"] = "Bearer " + t;
-          if (m == = "POST") headers["Content-Type"] = "application/json";
-          let request;
-          try {
-              request = fetch(u, {
-                  method : m,
-                  headers : headers,
-                  body : m == = "POST" ? b : undefined,
-                  mode : "cors",
-                  credentials : "omit",
-                  cache : "no-store",
-                  redirect : "error",
-                  signal : abort ? abort.signal : undefined
-              });
-          } catch (e) {
-              setTimeout(() = > finish(0, ""), 0);
-              return;
-          }
-          request.then((r) = > r.text().then((text) = > finish(r.status, text))).catch(() = > finish(0, ""));
-      });
+// clang-format off
+EM_JS(void, torvane_fetch_start, (int id, const char* url, const char* method, const char* body, const char* token), {
+    const u = UTF8ToString(url), m = UTF8ToString(method), b = UTF8ToString(body), t = UTF8ToString(token);
+    let finished = false;
+    const abort = typeof AbortController === "function" ? new AbortController() : null;
+    const timer = setTimeout(() => { if (abort) abort.abort(); }, 20000);
+    const finish = (status, text) => {
+        if (finished) return;
+        finished = true;
+        clearTimeout(timer);
+        const n = lengthBytesUTF8(text) + 1;
+        const p = _malloc(n);
+        stringToUTF8(text, p, n);
+        try { _torvane_fetch_done(id, status, p); } finally { _free(p); }
+    };
+    const headers = {};
+    if (t) headers["Authorization"] = "Bearer " + t;
+    if (m === "POST") headers["Content-Type"] = "application/json";
+    let request;
+    try {
+        request = fetch(u, { method: m, headers: headers, body: m === "POST" ? b : undefined, mode: "cors",
+                             credentials: "omit", cache: "no-store", redirect: "error",
+                             signal: abort ? abort.signal : undefined });
+    } catch (e) {
+        setTimeout(() => finish(0, ""), 0);
+        return;
+    }
+    request.then((r) => r.text().then((text) => finish(r.status, text))).catch(() => finish(0, ""));
+});
+// clang-format on
 #endif
 
 namespace tv::social {
