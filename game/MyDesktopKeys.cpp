@@ -9,12 +9,15 @@
 #include "game/MyStats.h"
 #include "platform/input.h"
 #include "platform/math.h"
+#include "services/MyNameEntry.h"
 #include "stage/MyCube.h"
 
 void MyDesktopKeys::update() {
     MyGameManager* manager = MyGameManager::InstanceOrNull();
     MySettings* settings = MySettings::InstanceOrNull();
     if (!manager || !settings || settings->MyIsListening()) return;
+    // Keys typed into the name or server field are text, not controls.
+    if (MyNameEntry::MyIsShown()) return;
 
     if (manager->myGameStatus == MyGameStatus::Playing) {
         if (manager->myIsPaused) {

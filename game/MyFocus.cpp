@@ -10,6 +10,7 @@
 #include "game/MyGameManager.h"
 #include "game/MySettings.h"
 #include "platform/input.h"
+#include "services/MyNameEntry.h"
 
 namespace {
 
@@ -151,7 +152,9 @@ void MyFocus::update() {
     else if (pressed("Right", "DPadRight"))
         direction = {1, 0};
     const float wheel = tv::Input::mouseWheel();
-    const bool press = tv::Input::keyDown("Return") || tv::Input::gamepadButtonDown("A");
+    // Return in the name or server field sends what was typed (the field takes it itself).
+    const bool press =
+        (tv::Input::keyDown("Return") && !MyNameEntry::MyIsShown()) || tv::Input::gamepadButtonDown("A");
 
     // Most frames bring no focus input: then only the focused control is looked at (a focus that left
     // the screen or went behind something is dropped), and the controls in view are not gathered.

@@ -290,6 +290,16 @@ start_server games --db "$work/games.db" && {
   else
     fail "unreachable server: board $c"
   fi
+  # Keys typed into the name panel are the name's letters, not the controls bound to them (T tilts) nor a
+  # press of the focused button (Return sends the name).
+  printf 'seconds 1\nkey F\nkey T\nkey Return\nframes 3\nreport\n' >"$work/typed.script"
+  t=$("$bin" sim --data-dir "$work/game-typed" --script "$work/typed.script" --server "http://127.0.0.1:1" --player "" \
+    2>/dev/null | tail -n1)
+  if [ "$(jq -c '[.leaderboard.name, .MyCube.mySliderPosition, .MyGameManager.myGameStatus]' <<<"$t")" = '["FT",0,"Intro"]' ]; then
+    ok "keys typed into the name panel make the name and nothing else"
+  else
+    fail "keys typed into the name panel: $(jq -c '[.leaderboard.name, .MyCube.mySliderPosition, .MyGameManager.myGameStatus]' <<<"$t")"
+  fi
   # The round played offline goes to the server at the next save after sign-in.
   printf 'seconds 1\nreport\npause\nresume\nseconds 1\nreport\n' >"$work/later.script"
   d=$("$bin" sim --data-dir "$work/game-caroline" --script "$work/later.script" --server "$url" --player Carol \
