@@ -243,9 +243,19 @@ else
   [ "$(id -u)" = 0 ] && chown nobody "$work/pg"
   if as_pg initdb -D "$work/pg/data" -U torvane --auth=trust >"$work/initdb.log" 2>&1; then
     pg_data=$work/pg/data
-    pg_port=$((20000 + RANDOM % 20000))
-    if as_pg pg_ctl -D "$pg_data" -l "$work/pg/log" -w -t 30 \
-      -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $work/pg -c fsync=on" start >/dev/null; then
+    # A port below the ephemeral range (where connections take their local ports); another one when it
+    # is taken.
+    pg_started=0
+    for _ in 1 2 3 4 5; do
+      pg_port=$((20000 + RANDOM % 12000))
+      if as_pg pg_ctl -D "$pg_data" -l "$work/pg/log" -w -t 30 \
+        -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $work/pg -c fsync=on" start >/dev/null; then
+        pg_started=1
+        break
+      fi
+      grep -q "Address already in use" "$work/pg/log" || break
+    done
+    if [ "$pg_started" = 1 ]; then
       exercise postgresql "postgresql://torvane@127.0.0.1:$pg_port/postgres"
     else
       fail "PostgreSQL did not start: $(tail -5 "$work/pg/log")"
