@@ -171,6 +171,7 @@ void renderMainScene(benchmark::State& state, float speed) {
     if (bare > 0) state.counters["passes"] = benchmark::Counter(cpu * 1000 / n / bare);
     state.counters["hdr_frames"] = gl.stats().hdrFrames;
     state.counters["backdrops_kept"] = gl.stats().backdropsKept;
+    state.counters["backdrop_shadows_redrawn"] = gl.stats().backdropShadowsRedrawn;
     state.counters["draws"] = gl.stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(gl.stats().triangles);
     session.stop();

@@ -128,6 +128,9 @@ public:
         int programs = 0;      ///< mesh program variants compiled so far
         int hdrFrames = 0;     ///< HDR frames (with bloom and tone mapping passes) drawn in the last frame
         int backdropsKept = 0; ///< backdrops copied in from the last frame's picture, in the last frame
+        /// Of those, the ones kept without their shadow and shaded again only where a shadow can fall
+        /// (a turning caster's), in the last frame.
+        int backdropShadowsRedrawn = 0;
     };
     const Stats& stats() const { return stats_; }
     /// Waits until the GPU has finished every command given so far (for timing).
@@ -172,15 +175,29 @@ private:
     View cameraView(Camera& cam, const Target& dest) const;
     /// Draws the shadow map of the first directional light that casts shadows.
     ShadowPass castShadows(const View& v);
-    /// Binds the camera's draw target and clears what the camera's clear mode (and an HDR frame) asks.
-    void clearCameraTarget(const Camera& cam, const Target& draw, bool hdr);
-    /// The meshes, particles and trails the camera sees, then the canvases it draws.
-    void drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows, const Target& draw);
-    /// Puts the backdrop's picture (colour and depth) into `draw` from the kept copy, drawing the copy
-    /// first when it is out of date; false where it is drawn with the rest (it changes every frame, or
-    /// no copy can be kept here).
-    bool copyBackdrop(const Camera& cam, const MeshItem& item, const View& v, const ShadowPass& shadows,
-                      const Target& draw);
+    /// Binds the camera's draw target and clears what the camera's clear mode (and an HDR frame) asks;
+    /// with `colourCovered` (a backdrop's picture copied in) the depth only.
+    void clearCameraTarget(const Camera& cam, const Target& draw, bool hdr, bool colourCovered);
+    /// The meshes (`visible`), particles and trails the camera sees, then the canvases it draws.
+    void drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows,
+                         const std::vector<const MeshItem*>& visible);
+    /// Puts the backdrop's picture (colour) into `draw` from the kept copy, drawing the copy first when it
+    /// is out of date; not `copied` where it is drawn with the rest (it changes every frame, or no copy can
+    /// be kept here). Where only the shadow on it changes from frame to frame, the copy is kept without the
+    /// shadow, and `shadowRect` says where the backdrop is to be shaded again (after the clear): the
+    /// rectangle the shadow can reach.
+    struct BackdropCopy {
+        bool copied = false;
+        const MeshItem* item = nullptr;
+        int shadowRect[4] = {0, 0, 0, 0}; ///< where the backdrop is to be shaded again (x, y, w, h)
+    };
+    BackdropCopy copyBackdrop(const Camera& cam, const MeshItem& item, const View& v,
+                              const ShadowPass& shadows, const Target& draw);
+    /// The target pixels (x, y, width, height) of the part of a flat backdrop the shadow map can darken,
+    /// with a pixel to spare; false if it can't be told (the backdrop not flat, the light along its plane,
+    /// the region reaching behind the camera).
+    bool backdropShadowRect(const MeshItem& item, const View& v, const ShadowPass& shadows,
+                            const Target& draw, int rect[4]);
     bool renderShadowMap(const View& view, const LightInfo& light, Mat4& lightViewProj, float& normalOffset);
     /// Draws meshes lit for the view; those outside the view (or outside `clip`, screen pixels) are skipped.
     void drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,
@@ -286,11 +303,13 @@ private:
     int shadowSize_ = 512;
     /// What the shadow map holds, so an unchanged scene doesn't draw it again.
     std::uint64_t shadowSignature_ = 0;
-    // The backdrop's kept picture (software renderers), what it was drawn from, and whether that
-    // changed in the last frame.
+    // The backdrop's kept picture (software renderers): what it was drawn from without the shadow map
+    // (`base`) and with it (`full`), whether it holds the shadow, and how the backdrop changed lately.
     Target backdrop_;
-    std::uint64_t backdropSignature_ = 0;
-    bool backdropValid_ = false, backdropChangedLastFrame_ = false;
+    std::uint64_t backdropBase_ = 0, backdropFull_ = 0;
+    bool backdropValid_ = false, backdropShadowed_ = false;
+    std::uint64_t lastBackdropBase_ = 0, lastBackdropFull_ = 0;
+    bool backdropBaseChanged_ = false, backdropShadowChanged_ = false;
     bool shadowValid_ = false;
 
     std::map<const Mesh*, GpuMesh> meshes_;

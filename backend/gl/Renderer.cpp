@@ -311,18 +311,24 @@ void GlRenderer::render(Engine& engine) {
     stats_.triangles = 0;
     stats_.hdrFrames = 0;
     stats_.backdropsKept = 0;
+    stats_.backdropShadowsRedrawn = 0;
 
     glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // The frame starts black, unless the first camera that draws on the screen covers it anyway.
+    // The frame starts black, unless the first camera that draws on the screen covers it anyway: its
+    // clear (of the screen, or of the HDR frame that shares the screen's depth and replaces its colour)
+    // leaves nothing of the frame before it. A clear of its own would cost a software renderer a pass:
+    // the shadow map drawn next makes it run the screen's commands so far.
     auto firstOnScreen =
         std::find_if(cameras_.begin(), cameras_.end(), [](Camera* c) { return !c->targetTexture; });
     bool covered = firstOnScreen != cameras_.end() && (*firstOnScreen)->clear == CameraClear::Color;
-    glClearColor(0, 0, 0, 1);
-    glClear(covered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!covered || samples_ > 1) {
+        glClearColor(0, 0, 0, 1);
+        glClear(covered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     for (Camera* cam : cameras_)
         renderCamera(*cam);
@@ -436,8 +442,30 @@ void GlRenderer::renderCamera(Camera& cam) {
     if (!draw) return;
     const View v = cameraView(cam, *dest);
     const ShadowPass shadows = castShadows(v);
-    clearCameraTarget(cam, *draw, hdr != nullptr);
-    drawCameraScene(cam, v, shadows, *draw);
+    // The meshes it sees; the first backdrop among them may come from its kept picture, copied in before
+    // the clear (which then leaves the colour alone) so that the copy waits for no earlier command.
+    std::vector<const MeshItem*> visible;
+    for (const MeshItem& m : meshItems_)
+        if (m.layerBit & cam.cullingMask) visible.push_back(&m);
+    auto backdrop =
+        std::find_if(visible.begin(), visible.end(), [](const MeshItem* m) { return m->renderer->backdrop; });
+    BackdropCopy copy;
+    if (backdrop != visible.end()) {
+        copy = copyBackdrop(cam, **backdrop, v, shadows, *draw);
+        if (copy.copied) {
+            copy.item = *backdrop;
+            visible.erase(backdrop);
+        }
+    }
+    clearCameraTarget(cam, *draw, hdr != nullptr, copy.copied);
+    if (copy.shadowRect[2] > 0 && copy.shadowRect[3] > 0) {
+        // The shadow's part shaded as drawing the backdrop would: the same program, the same pixels.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(copy.shadowRect[0], copy.shadowRect[1], copy.shadowRect[2], copy.shadowRect[3]);
+        drawMeshes(v, {copy.item}, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    drawCameraScene(cam, v, shadows, visible);
 
     toneMapMeshes_ = false;
     if (hdr) {
@@ -510,7 +538,7 @@ GlRenderer::ShadowPass GlRenderer::castShadows(const View& v) {
     return shadows;
 }
 
-void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool hdr) {
+void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool hdr, bool colourCovered) {
     glBindFramebuffer(GL_FRAMEBUFFER, draw.fbo);
     glViewport(0, 0, draw.width, draw.height);
     glDisable(GL_SCISSOR_TEST);
@@ -519,7 +547,7 @@ void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool h
     if (cam.clear == CameraClear::Color) {
         Color b = cam.background;
         glClearColor(b.r, b.g, b.b, b.a);
-        clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+        clear = colourCovered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
     } else if (cam.clear == CameraClear::Depth || hdr) {
         clear = GL_DEPTH_BUFFER_BIT;
     }
@@ -531,14 +559,8 @@ void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool h
     if (clear) glClear(clear);
 }
 
-void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows, const Target& draw) {
-    std::vector<const MeshItem*> visible;
-    for (const MeshItem& m : meshItems_)
-        if (m.layerBit & cam.cullingMask) visible.push_back(&m);
-    // The first backdrop may come from its kept picture; otherwise it is drawn in its place.
-    auto backdrop =
-        std::find_if(visible.begin(), visible.end(), [](const MeshItem* m) { return m->renderer->backdrop; });
-    if (backdrop != visible.end() && copyBackdrop(cam, **backdrop, v, shadows, draw)) visible.erase(backdrop);
+void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows,
+                                 const std::vector<const MeshItem*>& visible) {
     drawMeshes(v, visible, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
 
     // Particles and trails over the opaque scene, depth tested, not written.
@@ -556,13 +578,14 @@ void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& s
     }
 }
 
-bool GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const View& v,
-                              const ShadowPass& shadows, const Target& draw) {
+GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const View& v,
+                                                  const ShadowPass& shadows, const Target& draw) {
+    BackdropCopy copy;
     // A software renderer spends a full-screen pass's worth of shading on a backdrop (a texture, a
-    // shadow test) that looks the same frame after frame; a copy of its pixels costs a memory copy. Where
+    // shadow test) that looks the same frame after frame; a copy of its pixels costs much less. Where
     // a GPU does the work, or the target is multisampled, it is drawn with the rest.
-    if (!software_ || draw.samples > 1 || cam.clear != CameraClear::Color) return false;
-    // Everything the backdrop's pixels depend on.
+    if (!software_ || draw.samples > 1 || cam.clear != CameraClear::Color) return copy;
+    // Everything the backdrop's pixels depend on: `base` all but the shadow map, `full` with it.
     std::uint64_t sig = 1469598103934665603ull;
     auto mix = [&](const void* data, size_t n) {
         auto* b = static_cast<const unsigned char*>(data);
@@ -572,7 +595,7 @@ bool GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const Vie
     auto mixValue = [&](const auto& x) { mix(&x, sizeof(x)); };
     const Material& mat = materialOf(item);
     const Texture2D* tex = mat.texture.get();
-    const std::uint64_t facts[] = {item.mesh->version(), tex ? tex->version() : 0, shadowSignature_};
+    const std::uint64_t facts[] = {item.mesh->version(), tex ? tex->version() : 0};
     mixValue(facts);
     mixValue(item.mesh);
     mixValue(tex);
@@ -586,11 +609,6 @@ bool GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const Vie
     mixValue(v.position);
     mixValue(v.forward);
     mixValue(v.ortho);
-    mixValue(shadows.light);
-    mixValue(shadows.lightVP);
-    mixValue(shadows.normalOffset);
-    mixValue(shadows.soft);
-    mixValue(shadowSize_);
     mixValue(toneMapMeshes_);
     mixValue(cam.background);
     mixValue(draw.fbo);
@@ -607,16 +625,43 @@ bool GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const Vie
         mixValue(li.position);
         mixValue(li.direction);
     }
-    if (!backdropValid_ || sig != backdropSignature_) {
-        const bool changed = sig != backdropSignature_;
-        const bool changing = changed && backdropChangedLastFrame_;
-        backdropSignature_ = sig;
-        backdropChangedLastFrame_ = changed;
-        backdropValid_ = false;
-        // Changing from frame to frame (its shadow follows a turning spinner): drawn with the rest, as
-        // keeping a copy would only add the copy's cost.
-        if (changing) return false;
-        if (!backdrop_.ensure(draw.width, draw.height, draw.format, true)) return false;
+    mixValue(shadows.light); // whether there is a shadow at all
+    const std::uint64_t base = sig;
+    mixValue(shadowSignature_);
+    mixValue(shadows.lightVP);
+    mixValue(shadows.normalOffset);
+    mixValue(shadows.soft);
+    mixValue(shadowSize_);
+    const std::uint64_t full = sig;
+
+    const bool baseChanged = base != lastBackdropBase_,
+               shadowChanged = full != lastBackdropFull_ && !baseChanged;
+    const bool baseChanging = baseChanged && backdropBaseChanged_;
+    const bool shadowChanging = shadowChanged && backdropShadowChanged_;
+    const bool shadowSteady = !shadowChanged && !backdropShadowChanged_;
+    lastBackdropBase_ = base;
+    lastBackdropFull_ = full;
+    backdropBaseChanged_ = baseChanged;
+    backdropShadowChanged_ = shadowChanged;
+
+    // Kept without its shadow, the backdrop is shaded again inside the shadow's rectangle: that takes a
+    // shadow map whose reach on the backdrop can be told.
+    int rect[4] = {0, 0, 0, 0};
+    const bool shadowCast = shadows.light >= 0 && item.renderer->receiveShadows;
+    const bool canSplit = shadowCast && backdropShadowRect(item, v, shadows, draw, rect);
+    // The kept picture serves while it is still what it was drawn from; one kept without its shadow only
+    // while the shadow keeps moving (a shadow at rest goes back into the picture).
+    bool usable = backdropValid_ && (backdropShadowed_ ? backdropFull_ == full
+                                                       : backdropBase_ == base && canSplit && !shadowSteady);
+    if (!usable) {
+        // Changing from frame to frame (the camera moving): drawn with the rest, as keeping a copy would
+        // only add the copy's cost.
+        if (baseChanging) {
+            backdropValid_ = false;
+            return copy;
+        }
+        const bool withShadow = !(shadowChanging && canSplit);
+        if (!backdrop_.ensure(draw.width, draw.height, draw.format, true)) return copy;
         glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
         glViewport(0, 0, backdrop_.width, backdrop_.height);
         glDisable(GL_SCISSOR_TEST);
@@ -624,13 +669,19 @@ bool GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const Vie
         const Color b = cam.background;
         glClearColor(b.r, b.g, b.b, b.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawMeshes(v, {&item}, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
+        if (withShadow)
+            drawMeshes(v, {&item}, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
+        else
+            drawMeshes(v, {&item}, -1, Mat4(1.0f), 0, false);
         backdropValid_ = true;
+        backdropShadowed_ = withShadow;
+        backdropBase_ = base;
+        backdropFull_ = full;
     } else {
-        backdropChangedLastFrame_ = false;
         ++stats_.backdropsKept;
     }
-    // A blit copies the pixels as they are (a memory copy in a software renderer). Colour only: nothing
+    // A blit copies the pixels as they are (a memory copy in a software renderer); made before anything
+    // else is drawn into the target, it waits for no earlier command of the frame. Colour only: nothing
     // lies behind a backdrop, so the depth it would leave hides nothing.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw.fbo);
@@ -639,6 +690,58 @@ bool GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const Vie
                       GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, draw.fbo);
     glViewport(0, 0, draw.width, draw.height);
+    copy.copied = true;
+    if (!backdropShadowed_ && shadowCast) {
+        if (usable) ++stats_.backdropShadowsRedrawn;
+        std::copy(rect, rect + 4, copy.shadowRect);
+    }
+    return copy;
+}
+
+bool GlRenderer::backdropShadowRect(const MeshItem& item, const View& v, const ShadowPass& shadows,
+                                    const Target& draw, int rect[4]) {
+    // Only a flat backdrop: its points are o + a u + b w, and the shadow map's coordinates of a point
+    // (moved along the backdrop's normal, as the mesh shader does) are affine in (a, b).
+    GpuMesh* g = gpuMesh(item.meshRef);
+    if (!g || g->boundsMax.z - g->boundsMin.z > 1e-6f) return false;
+    const Mesh& mesh = *item.mesh;
+    Vec3 normal{0, 0, 0};
+    if (g->hasNormals) {
+        normal = mesh.normals.empty() ? Vec3{0, 0, 0} : mesh.normals.front();
+        for (const Vec3& n : mesh.normals)
+            if (glm::length(n - normal) > 1e-6f) return false; // bent: not one plane's normal
+    }
+    const Vec3 o = Vec3(item.world * Vec4(0, 0, g->boundsMin.z, 1));
+    const Vec3 u = Vec3(item.world * Vec4(1, 0, 0, 0)), w = Vec3(item.world * Vec4(0, 1, 0, 0));
+    Vec3 n = glm::inverseTranspose(glm::mat3(item.world)) * normal;
+    n = glm::length(n) > 0 ? glm::normalize(n) : Vec3{0, 0, 0};
+    const Vec3 shifted = o + n * shadows.normalOffset;
+    const Vec4 l0 = shadows.lightVP * Vec4(shifted, 1), lu = shadows.lightVP * Vec4(u, 0),
+               lw = shadows.lightVP * Vec4(w, 0);
+    // The light is orthographic (w stays 1); the map darkens only points inside its square, x and y in
+    // [-1, 1], so the shadow's part of the backdrop is that square's preimage: a parallelogram.
+    const float det = lu.x * lw.y - lu.y * lw.x;
+    if (std::fabs(l0.w - 1) > 1e-4f || std::fabs(det) < 1e-9f) return false;
+    Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    for (int k = 0; k < 4; ++k) {
+        const Vec2 corner{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f};
+        const Vec2 d = corner - Vec2(l0);
+        const float a = (d.x * lw.y - d.y * lw.x) / det, b = (lu.x * d.y - lu.y * d.x) / det;
+        const Vec4 c = v.viewProj * Vec4(o + u * a + w * b, 1);
+        if (c.w <= 1e-6f) return false;
+        const Vec2 px{(c.x / c.w * 0.5f + 0.5f) * static_cast<float>(draw.width),
+                      (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(draw.height)};
+        lo = glm::min(lo, px);
+        hi = glm::max(hi, px);
+    }
+    const int x0 = std::clamp(static_cast<int>(std::floor(lo.x)) - 2, 0, draw.width);
+    const int y0 = std::clamp(static_cast<int>(std::floor(lo.y)) - 2, 0, draw.height);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(hi.x)) + 2, 0, draw.width);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(hi.y)) + 2, 0, draw.height);
+    rect[0] = x0;
+    rect[1] = y0;
+    rect[2] = std::max(0, x1 - x0);
+    rect[3] = std::max(0, y1 - y0);
     return true;
 }
 

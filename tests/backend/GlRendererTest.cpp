@@ -391,11 +391,36 @@ TEST_F(GlFixture, AKeptBackdropShowsWhatDrawingItWouldAndFollowsEveryChange) {
         const std::vector<std::uint8_t> drawn = frame()->data();
         EXPECT_TRUE(kept == drawn) << c.what << ": the frame after the change differs from drawing it";
     }
-    // Changing every frame (a turning caster), it is drawn with the rest.
+    // With its shadow changing every frame (a moving caster), the picture is kept without the shadow and
+    // the backdrop shaded again where the shadow can fall: each frame is still what drawing it gives,
+    // soft shadows too, and once the caster rests the shadow goes back into the kept picture.
+    wallRenderer.material = day;
     wallRenderer.backdrop = true;
     light->shadows = ShadowMode::Hard;
+    for (int i = 0; i < 3; ++i)
+        frame();
+    for (ShadowMode mode : {ShadowMode::Hard, ShadowMode::Soft}) {
+        light->shadows = mode;
+        for (int i = 1; i <= 5; ++i) {
+            wallRenderer.backdrop = true;
+            caster.transform().setPosition({0.1f * i, 0.05f * i, 0});
+            const std::vector<std::uint8_t> kept = frame()->data();
+            if (i >= 3) {
+                EXPECT_EQ(gl().stats().backdropsKept, 1) << "a moving shadow, frame " << i;
+                EXPECT_EQ(gl().stats().backdropShadowsRedrawn, 1) << "a moving shadow, frame " << i;
+            }
+            wallRenderer.backdrop = false;
+            EXPECT_TRUE(kept == frame()->data()) << "a moving shadow, frame " << i;
+        }
+    }
+    wallRenderer.backdrop = true;
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_EQ(gl().stats().backdropsKept, 1);
+    EXPECT_EQ(gl().stats().backdropShadowsRedrawn, 0) << "a shadow at rest is kept in the picture";
+    // Moving the camera every frame, it is drawn with the rest.
     for (int i = 1; i <= 4; ++i) {
-        caster.transform().setPosition({0.1f * i, 0, 0});
+        camera->transform().setPosition({0.3f + 0.05f * i, -0.2f, 5});
         frame();
     }
     EXPECT_EQ(gl().stats().backdropsKept, 0);
