@@ -231,11 +231,7 @@ void GlRenderer::drawCanvas(Canvas& canvas, const View& view, bool withMeshes) {
                 auto* mf = g.getComponent<MeshFilter>();
                 if (!mf || !mf->mesh || !(bit & view.cullingMask)) continue;
                 flushUi(view);
-                if (!lastWasMesh) {
-                    glDepthMask(GL_TRUE);
-                    glDisable(GL_SCISSOR_TEST);
-                    glClear(GL_DEPTH_BUFFER_BIT);
-                }
+                if (!lastWasMesh) clearDepth();
                 lastWasMesh = true;
                 MeshItem item{&g, mf->mesh.get(), mf->mesh, mr, g.transform().localToWorldMatrix(), bit};
                 if (clip) {

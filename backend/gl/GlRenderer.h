@@ -248,6 +248,8 @@ private:
     void setLights(Program& p, std::uint32_t layerBit, int shadowLightIndex);
     void drawMesh(Program& p, const MeshItem& item, const Material& mat);
     void postProcess(Target& hdr, Target& dest, bool replace);
+    /// Clears the bound target's depth, unless nothing wrote any since it was last cleared.
+    void clearDepth();
     void drawFullscreen();
 
     // CanvasDraw.cpp
@@ -311,6 +313,9 @@ private:
     std::uint64_t lastBackdropBase_ = 0, lastBackdropFull_ = 0;
     bool backdropBaseChanged_ = false, backdropShadowChanged_ = false;
     bool shadowValid_ = false;
+    /// Opaque mesh passes drawn so far (each writes depth), and their count when the bound target's depth
+    /// was last cleared (-1: not known to be clear).
+    long depthWrites_ = 0, depthClearedAt_ = -1;
 
     std::map<const Mesh*, GpuMesh> meshes_;
     std::map<const Texture2D*, GpuTexture> textures_;

@@ -355,8 +355,8 @@ void GlRenderer::render(Engine& engine) {
         screenView.forward = -glm::normalize(ct.forward());
         screenView.position = ct.position() - screenView.forward * 1e4f;
         screenView.cullingMask = ~0u;
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        depthClearedAt_ = -1; // another target
+        clearDepth();
         drawCanvas(*cv, screenView, true);
     }
     drawScreenOverlay();
@@ -430,6 +430,7 @@ void GlRenderer::finish() {
 // --- cameras -----------------------------------------------------------------------------------------
 
 void GlRenderer::renderCamera(Camera& cam) {
+    depthClearedAt_ = -1; // until its clear, the target's depth is whatever it holds
     Target* dest = &screenDraw();
     if (cam.targetTexture) {
         dest = renderTextureTarget(cam.targetTexture);
@@ -557,6 +558,8 @@ void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool h
         clear |= GL_COLOR_BUFFER_BIT;
     }
     if (clear) glClear(clear);
+    // What the camera draws from here on is told apart from the depth its clear left.
+    depthClearedAt_ = clear & GL_DEPTH_BUFFER_BIT ? depthWrites_ : -1;
 }
 
 void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows,
@@ -572,10 +575,19 @@ void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& s
 
     for (Canvas* cv : canvases_) {
         if (cv->worldCamera.get() != &cam) continue;
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        clearDepth();
         drawCanvas(*cv, v, true);
     }
+}
+
+void GlRenderer::clearDepth() {
+    // A clear of the depth alone costs a software renderer a pass over the target's depth; where nothing
+    // has written any since the last one it changes nothing.
+    if (depthClearedAt_ == depthWrites_) return;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    depthClearedAt_ = depthWrites_;
 }
 
 GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const View& v,
@@ -1053,6 +1065,7 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
     } else {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
+        if (!list.empty()) ++depthWrites_;
     }
     for (const MeshItem* m : list) {
         const Material& mat = materialOf(*m);
