@@ -1,5 +1,6 @@
 // Procedural spinner models: each shape's body, caps, weights, gears and lights, and its rig.
 #include "scene/Models.h"
+#include <array>
 
 #include <algorithm>
 #include <cmath>
@@ -460,6 +461,84 @@ std::vector<Vec2> trace(const sdf::Field& field, float level, int segments, floa
 
 namespace {
 
+/// The flat face of an outline traced about the origin (its points counter-clockwise), at height z,
+/// facing `side` (+1 up, -1 down), its normals domed by kFaceDome. A fan from the middle would make
+/// every triangle a sliver reaching from the middle to the rim, which a software renderer shades block
+/// by block along its whole length; instead the middle is a fan over an inner ring (the outline's points
+/// kFaceRingScale of the way out, every kFaceRingStep-th one) and a band joins that ring to the outline.
+/// Where a stretch of the outline would fold the band over, the ring keeps every point there; the face
+/// is the plain fan where not even that holds, or where the ring would keep more than a third of the
+/// outline's points.
+void faceOf(tv::Mesh& m, const std::vector<Vec2>& outline, float z, float side) {
+    constexpr size_t kFaceRingStep = 4;
+    constexpr float kFaceRingScale = 0.65f;
+    const size_t n = outline.size();
+    auto cross = [](Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; };
+    auto rimPoint = [&](size_t i) { return outline[i % n]; };
+    auto ringPoint = [&](size_t i) { return outline[i % n] * kFaceRingScale; };
+    const float tiny = 1e-7f;
+    // The band between ring points a and b over the outline from a to b: fans from a's ring point to
+    // the first half and from b's to the second, and the triangle between. It holds where every
+    // triangle turns counter-clockwise and the outline stays outside the ring's chord.
+    auto stretchHolds = [&](size_t a, size_t b) {
+        const Vec2 qa = ringPoint(a), qb = ringPoint(b);
+        if (cross(qa, qb) <= tiny) return false;
+        for (size_t i = a; i <= b; ++i)
+            if (cross(qb - qa, rimPoint(i) - qa) >= -tiny) return false;
+        auto turns = [&](Vec2 p0, Vec2 p1, Vec2 p2) { return cross(p1 - p0, p2 - p0) > tiny; };
+        const size_t mid = (a + b) / 2;
+        for (size_t i = a; i < mid; ++i)
+            if (!turns(qa, rimPoint(i), rimPoint(i + 1))) return false;
+        for (size_t i = mid; i < b; ++i)
+            if (!turns(qb, rimPoint(i), rimPoint(i + 1))) return false;
+        return turns(qa, rimPoint(mid), qb);
+    };
+    std::vector<size_t> ring; // the ring's points, as outline indices
+    bool ok = n >= 3;
+    for (size_t i = 0; ok && i < n;) {
+        ring.push_back(i);
+        const size_t wide = std::min(i + kFaceRingStep, n);
+        if (stretchHolds(i, wide)) {
+            i = wide;
+        } else {
+            ok = stretchHolds(i, i + 1);
+            ++i;
+        }
+    }
+    // An outline of few points far apart (a coarse gear's tooth corners) keeps them all: its fan's
+    // triangles are few and wide already.
+    ok = ok && ring.size() * 3 <= n;
+    auto at = [&](Vec2 p) { return vertex(m, {p, z}, Vec3(p * kFaceDome, side)); };
+    // The triangles counter-clockwise as seen from above, turned over for a face looking down.
+    auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        side > 0 ? triangle(m, a, b, c) : triangle(m, a, c, b);
+    };
+    const std::uint32_t centre = vertex(m, {0, 0, z}, {0, 0, side});
+    const auto rim = static_cast<std::uint32_t>(m.positions.size());
+    for (const Vec2& p : outline)
+        at(p);
+    auto rimIndex = [&](size_t i) { return rim + static_cast<std::uint32_t>(i % n); };
+    if (!ok) {
+        for (size_t i = 0; i < n; ++i)
+            add(centre, rimIndex(i), rimIndex(i + 1));
+        return;
+    }
+    const auto first = static_cast<std::uint32_t>(m.positions.size());
+    for (size_t i : ring)
+        at(ringPoint(i));
+    for (size_t j = 0; j < ring.size(); ++j) {
+        const std::uint32_t qa = first + static_cast<std::uint32_t>(j);
+        const std::uint32_t qb = first + static_cast<std::uint32_t>((j + 1) % ring.size());
+        const size_t a = ring[j], b = j + 1 < ring.size() ? ring[j + 1] : n, mid = (a + b) / 2;
+        add(centre, qa, qb);
+        for (size_t i = a; i < mid; ++i)
+            add(qa, rimIndex(i), rimIndex(i + 1));
+        add(qa, rimIndex(mid), qb);
+        for (size_t i = mid; i < b; ++i)
+            add(qb, rimIndex(i), rimIndex(i + 1));
+    }
+}
+
 /// The prism of `extrude` over outlines already traced at levels 0 (the wall) and -`bevel` (where the
 /// bevel meets the face; the same outline without a bevel). Without `bevelledBack` the back's rim is
 /// square.
@@ -475,17 +554,7 @@ std::shared_ptr<tv::Mesh> extrusion(const sdf::Field& field, const Rings& rings,
     for (float side : {1.0f, -1.0f}) {
         const bool bevelled = bevel > 0 && (side > 0 || bevelledBack);
         const auto& inner = bevelled ? rings.points[1] : rings.points[0];
-        const Vec3 up{0, 0, side};
-        // The face: a fan from the centre over the inner outline.
-        const std::uint32_t centre = vertex(*m, {0, 0, side * h}, up);
-        const auto face = static_cast<std::uint32_t>(m->positions.size());
-        for (const Vec2& p : inner)
-            vertex(*m, {p, side * h}, Vec3(p * kFaceDome, side));
-        for (size_t i = 0; i < n; ++i) {
-            const auto a = face + static_cast<std::uint32_t>(i),
-                       b = face + static_cast<std::uint32_t>((i + 1) % n);
-            side > 0 ? triangle(*m, centre, a, b) : triangle(*m, centre, b, a);
-        }
+        faceOf(*m, inner, side * h, side);
         if (!bevelled) continue;
         // The bevel: from the face's edge out and down to the wall, the normals turning outward.
         const auto top = static_cast<std::uint32_t>(m->positions.size());

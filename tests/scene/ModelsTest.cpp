@@ -266,6 +266,51 @@ TEST(Models, TheOuterGearsMeshWithTheCentreGearWhileItSpins) {
     }
 }
 
+TEST(Models, BodyFacesCoverTheirOutlineOnceWithoutSliversFromTheMiddle) {
+    // A face fanned from the middle is all slivers, each shaded block by block along its length by a
+    // software renderer; the faces are a ring fanned from the middle and a band out to the outline.
+    for (const std::string& shape : torvane::models::modelNames()) {
+        for (bool coarse : {false, true}) {
+            SCOPED_TRACE(shape + (coarse ? " coarse" : " fine"));
+            const auto fine =
+                torvane::models::extrude(torvane::models::bodyShape(shape), 0.3f, 0.06f, 128, "Body");
+            const tv::Mesh& m = coarse ? *fine->lowDetail : *fine;
+            // The front face: the triangles with every corner on the top (z = 0.15).
+            double area = 0, boundary = 0;
+            float radius = 0, longest = 0;
+            int negative = 0;
+            std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+            for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+                const std::uint32_t v[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
+                bool top = true;
+                for (std::uint32_t k : v)
+                    top = top && std::fabs(m.positions[k].z - 0.15f) < 1e-5f && m.normals[k].z > 0;
+                if (!top) continue;
+                const tv::Vec2 a(m.positions[v[0]]), b(m.positions[v[1]]), c(m.positions[v[2]]);
+                const double twice = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+                negative += twice <= 0;
+                area += twice / 2;
+                for (int k = 0; k < 3; ++k) {
+                    const tv::Vec2 p(m.positions[v[k]]), q(m.positions[v[(k + 1) % 3]]);
+                    radius = std::max(radius, glm::length(p));
+                    longest = std::max(longest, glm::length(q - p));
+                    ++edges[{v[k], v[(k + 1) % 3]}];
+                }
+            }
+            // The edges used once (the outline) enclose as much as the triangles cover: nothing folds over.
+            for (const auto& [e, n] : edges)
+                if (!edges.count({e.second, e.first})) {
+                    const tv::Vec2 p(m.positions[e.first]), q(m.positions[e.second]);
+                    boundary += (p.x * q.y - p.y * q.x) / 2.0;
+                }
+            EXPECT_EQ(negative, 0);
+            EXPECT_GT(area, 0.5);
+            EXPECT_NEAR(area, boundary, 1e-4 * boundary);
+            EXPECT_LT(longest, 0.8f * radius) << "a triangle reaches from the middle to the rim";
+        }
+    }
+}
+
 TEST(Models, CoarseVersionsKeepEachPartsShapeWithAFractionOfItsTriangles) {
     StageScene s(torvane::Edition::Pro);
     s.frames(1);
