@@ -84,8 +84,16 @@ MyNameEntry::MyNameEntry() {
     bindOperation("MyButtonAction_NameLater", &MyNameEntry::MyButtonAction_NameLater);
 }
 
+namespace {
+/// The panel built last (empty once destroyed with its scene): asked every frame, never searched for.
+tv::Ref<MyNameEntry>& builtPanel() {
+    static tv::Ref<MyNameEntry> panel;
+    return panel;
+}
+} // namespace
+
 bool MyNameEntry::MyIsShown() {
-    auto* entry = tv::scene::findObjectOfType<MyNameEntry>(true);
+    MyNameEntry* entry = builtPanel().get();
     return entry && entry->gameObject().activeInHierarchy();
 }
 
@@ -127,6 +135,7 @@ MyNameEntry* MyNameEntry::MyBuild() {
                                    tv::Color{0.95f, 0.35f, 0.3f, 1}, 125, "MyButtonAction_NameLater");
         e.myText_Later = e.myButton_Later->gameObject().getComponentInChildren<tv::Text>();
         entry = &e;
+        builtPanel() = entry;
     }
     return entry;
 }
