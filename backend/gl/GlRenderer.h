@@ -218,6 +218,7 @@ private:
         int shadowVariant; ///< 0 no shadows, 1 hard, 2 soft
         Program* current = nullptr;
         std::uint32_t currentBit = 0;
+        int currentVariant = -1; ///< the shadow variant the current program's uniforms were set for
     };
     MeshLists sortMeshes(const View& view, const std::vector<const MeshItem*>& items, const Vec4* clip);
     /// Draws one list, opaque (depth written) or blended.
@@ -280,6 +281,8 @@ private:
     bool failed_ = false;
     bool ready_ = false;
 
+    /// Blocks from this size up are mapped on their own (and given back to the system when freed).
+    static constexpr int kMallocMapThreshold = 1 << 20;
     static constexpr int kShadingKinds = 6;
     static constexpr int kMaxLights = 4;
     /// The shadow map's depth: it spans only the casters' depth range, so 16 bits are plenty.

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -99,9 +102,16 @@ bool GlRenderer::initialise(std::string* error) {
         return setError("a shader did not compile: " + uiProgram_.error());
     uiProgram_.use();
     glUniform1i(uiProgram_.loc("uTexture"), 0);
+    // Multisampling where a GPU does the work; software renderers (Mesa's llvmpipe and softpipe) go without.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string name = renderer ? renderer : "";
+    software_ = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                name.find("Software") != std::string::npos || name.find("SWR") != std::string::npos;
     // The other mesh variants are made on first use; this one shows at once whether they compile here.
-    if (!buildMeshProgram(meshPrograms_[0][0][1][0][1][0], 0, 0, 1, false, true, false))
-        return setError("a shader did not compile: " + meshPrograms_[0][0][1][0][1][0].error());
+    const int firstShadows = software_ ? 1 : 0;
+    Program& first = meshPrograms_[0][firstShadows][1][0][1][0];
+    if (!buildMeshProgram(first, 0, firstShadows, 1, false, true, false))
+        return setError("a shader did not compile: " + first.error());
 
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &uiVao_);
@@ -154,15 +164,16 @@ bool GlRenderer::initialise(std::string* error) {
     if (!fonts_.ok()) Log::error("Texts can't be drawn: " + fonts_.error());
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         return setError("OpenGL error " + std::to_string(e) + " while setting up");
-    // Multisampling where a GPU does the work; software renderers (Mesa's llvmpipe and softpipe) go without.
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    std::string name = renderer ? renderer : "";
-    bool software = name.find("llvmpipe") != std::string::npos ||
-                    name.find("softpipe") != std::string::npos ||
-                    name.find("Software") != std::string::npos || name.find("SWR") != std::string::npos;
     kind_ += ", " + name;
-    software_ = software;
-    setSamples(software ? 0 : 4);
+    setSamples(software_ ? 0 : 4);
+#ifdef __GLIBC__
+    // The driver makes and frees large blocks (render targets, a shader compiler's state). glibc's malloc
+    // raises its threshold for serving a block by mmap each time such a block is freed, after which the
+    // large blocks come from the heap and their pages stay with the process once freed; a fixed threshold
+    // gives them back when they are freed.
+    mallopt(M_MMAP_THRESHOLD, kMallocMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kMallocMapThreshold);
+#endif
     ready_ = true;
     return true;
 }
@@ -885,7 +896,12 @@ Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool 
     int k = std::clamp(static_cast<int>(shading), 0, kShadingKinds - 1);
     shadows = std::clamp(shadows, 0, 2);
     lights = std::clamp(lights, 0, kMaxLights);
-    Program& p = meshPrograms_[k][shadows][lights][textured ? 1 : 0][orient ? 1 : 0][toneMapMeshes_ ? 1 : 0];
+    // A software renderer keeps fewer programs (each compiled one holds about a megabyte of the driver's
+    // code and state): surfaces without shadows use the hard-shadow program with the shadow switched off
+    // by its uniforms, and tone mapping is a uniform switch (see useMeshProgram) instead of a variant.
+    if (software_ && shadows == 0) shadows = 1;
+    const int toneMap = software_ ? 0 : toneMapMeshes_ ? 1 : 0;
+    Program& p = meshPrograms_[k][shadows][lights][textured ? 1 : 0][orient ? 1 : 0][toneMap];
     if (p.id()) return &p;
     if (failed_) return nullptr;
     if (!buildMeshProgram(p, k, shadows, lights, textured, orient, toneMapMeshes_)) {
@@ -901,7 +917,8 @@ bool GlRenderer::buildMeshProgram(Program& p, int shading, int shadows, int ligh
     std::string defines = "#define SHADING " + std::to_string(shading) + "\n#define SHADOWS " +
                           std::to_string(shadows) + "\n#define LIGHTS " + std::to_string(lights) +
                           "\n#define TEXTURED " + (textured ? "1" : "0") + "\n#define ORIENT " +
-                          (orient ? "1" : "0") + "\n#define TONEMAP " + (toneMap ? "1" : "0") + "\n";
+                          (orient ? "1" : "0") + "\n#define TONEMAP " + (software_ ? "2" : toneMap ? "1" : "0") +
+                          "\n";
     if (!p.build("mesh", shaders::meshVertex, shaders::meshFragment, defines)) return false;
     p.use();
     glUniform1i(p.loc("uTexture"), 0);
@@ -1088,10 +1105,16 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         if (!p) return;
         if (p != pass.current) {
             pass.current = p;
+            pass.currentVariant = variant;
             useMeshProgram(*p, pass, variant);
             setLights(*p, m->layerBit, pass.shadowLight);
             pass.currentBit = m->layerBit;
-        } else if (m->layerBit != pass.currentBit) {
+        } else if (variant != pass.currentVariant) {
+            // One program drawing with and without the shadow (a software renderer's).
+            pass.currentVariant = variant;
+            glUniform1f(p->loc("uShadowNormalOffset"), variant ? pass.normalOffset : 0.0f);
+        }
+        if (m->layerBit != pass.currentBit) {
             setLights(*p, m->layerBit, pass.shadowLight);
             pass.currentBit = m->layerBit;
         }
@@ -1109,6 +1132,7 @@ void GlRenderer::useMeshProgram(Program& p, const MeshPass& pass, int variant) {
     glUniform1i(p.loc("uOrtho"), view.ortho ? 1 : 0);
     glUniform3fv(p.loc("uViewForward"), 1, glm::value_ptr(view.forward));
     glUniform2f(p.loc("uShadowTexel"), 1.0f / shadowSize_, 1.0f / shadowSize_);
+    glUniform1i(p.loc("uToneMap"), toneMapMeshes_ ? 1 : 0);
 }
 
 void GlRenderer::drawMesh(Program& p, const MeshItem& item, const Material& mat) {
@@ -1123,7 +1147,8 @@ void GlRenderer::drawMesh(Program& p, const MeshItem& item, const Material& mat)
     Color e = mat.getColor("_EmissionColor");
     glUniform3f(p.loc("uEmission"), e.r, e.g, e.b);
     glUniform1i(p.loc("uHasNormals"), g->hasNormals ? 1 : 0);
-    glUniform1i(p.loc("uReceiveShadows"), item.renderer->receiveShadows ? 1 : 0);
+    // A faint copy shows no shadow (see drawMeshPass), whichever program draws it.
+    glUniform1i(p.loc("uReceiveShadows"), item.renderer->receiveShadows && item.ghostAlpha <= 0 ? 1 : 0);
     float size = glm::length(g->boundsMax - g->boundsMin);
     glUniform1f(p.loc("uObjectScale"), size > 0 ? 1.0f / size : 1.0f);
     if (mat.texture) glBindTexture(GL_TEXTURE_2D, gpuTexture(mat.texture));

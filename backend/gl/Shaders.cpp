@@ -155,7 +155,11 @@ uniform bool uReceiveShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 
-// The HDR frame's tone mapping (see compositeFragment), for meshes drawn straight to an 8-bit target.
+// The HDR frame's tone mapping (see compositeFragment), for meshes drawn straight to an 8-bit target:
+// TONEMAP 1 always, 2 where uToneMap says so (one program for both), 0 never.
+#if TONEMAP == 2
+uniform bool uToneMap;
+#endif
 vec3 shoulder(vec3 x) {
     const float k = 0.8;
     vec3 over = max(x - k, 0.0);
@@ -231,8 +235,10 @@ void main() {
     // Unlit surfaces keep their colour but still catch shadows (a backdrop shows the shadow cast on it), as
     // dark as the shadow-casting light is strong.
     fragColor = vec4(base * (1.0 - uUnlitShadow * (1.0 - shadowFactor())) + uEmission, alpha);
-#if TONEMAP
+#if TONEMAP == 1
     fragColor.rgb = shoulder(fragColor.rgb);
+#elif TONEMAP == 2
+    if (uToneMap) fragColor.rgb = shoulder(fragColor.rgb);
 #endif
 #else
     vec3 V = uOrtho ? -uViewForward : normalize(uCameraPos - vWorldPos);
@@ -306,8 +312,10 @@ void main() {
     vec3 c = base * (ambient + diffuse) + specular * 0.12;
 #endif
     fragColor = vec4(c + uEmission, alpha);
-#if TONEMAP
+#if TONEMAP == 1
     fragColor.rgb = shoulder(fragColor.rgb);
+#elif TONEMAP == 2
+    if (uToneMap) fragColor.rgb = shoulder(fragColor.rgb);
 #endif
 #endif
 }

@@ -35,7 +35,8 @@ namespace shaders {
 // Sources start after the version line, which Program::build adds with the variant's defines.
 
 /// Lit meshes: the shading kinds, lights, the shadow map, the environment gradient, ambient light
-/// (variants: SHADING 0..5 as tv::Shading, SHADOWS 0 none, 1 hard, 2 soft).
+/// (variants: SHADING 0..5 as tv::Shading, SHADOWS 0 none, 1 hard, 2 soft; TONEMAP 0 none, 1 always, 2 as
+/// the uToneMap uniform says).
 extern const char* const meshVertex;
 extern const char* const meshFragment;
 /// Depth only, for the shadow map.
