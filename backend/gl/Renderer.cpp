@@ -108,7 +108,7 @@ bool GlRenderer::initialise(std::string* error) {
     software_ = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
                 name.find("Software") != std::string::npos || name.find("SWR") != std::string::npos;
     // The other mesh variants are made on first use; this one shows at once whether they compile here.
-    const int firstShadows = software_ ? 1 : 0;
+    const int firstShadows = 0;
     Program& first = meshPrograms_[0][firstShadows][1][0][1][0];
     if (!buildMeshProgram(first, 0, firstShadows, 1, false, true, false))
         return setError("a shader did not compile: " + first.error());
@@ -684,7 +684,8 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
             return copy;
         }
         const bool withShadow = !(shadowChanging && canSplit);
-        if (!backdrop_.ensure(draw.width, draw.height, draw.format, true)) return copy;
+        // Drawn with the target's own depth buffer: the camera's clear (to a colour) clears it next.
+        if (!backdrop_.ensureSharingDepth(draw.width, draw.height, draw.format, draw)) return copy;
         glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
         glViewport(0, 0, backdrop_.width, backdrop_.height);
         glDisable(GL_SCISSOR_TEST);
@@ -897,9 +898,7 @@ Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool 
     shadows = std::clamp(shadows, 0, 2);
     lights = std::clamp(lights, 0, kMaxLights);
     // A software renderer keeps fewer programs (each compiled one holds about a megabyte of the driver's
-    // code and state): surfaces without shadows use the hard-shadow program with the shadow switched off
-    // by its uniforms, and tone mapping is a uniform switch (see useMeshProgram) instead of a variant.
-    if (software_ && shadows == 0) shadows = 1;
+    // code and state): tone mapping is a uniform switch (see useMeshProgram) instead of a variant.
     const int toneMap = software_ ? 0 : toneMapMeshes_ ? 1 : 0;
     Program& p = meshPrograms_[k][shadows][lights][textured ? 1 : 0][orient ? 1 : 0][toneMap];
     if (p.id()) return &p;
