@@ -218,7 +218,6 @@ private:
         int shadowVariant; ///< 0 no shadows, 1 hard, 2 soft
         Program* current = nullptr;
         std::uint32_t currentBit = 0;
-        int currentVariant = -1; ///< the shadow variant the current program's uniforms were set for
     };
     MeshLists sortMeshes(const View& view, const std::vector<const MeshItem*>& items, const Vec4* clip);
     /// Draws one list, opaque (depth written) or blended.

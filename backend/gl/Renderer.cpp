@@ -102,15 +102,14 @@ bool GlRenderer::initialise(std::string* error) {
         return setError("a shader did not compile: " + uiProgram_.error());
     uiProgram_.use();
     glUniform1i(uiProgram_.loc("uTexture"), 0);
-    // Multisampling where a GPU does the work; software renderers (Mesa's llvmpipe and softpipe) go without.
+    // A software renderer (Mesa's llvmpipe or softpipe) goes without multisampling and keeps fewer programs.
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string name = renderer ? renderer : "";
     software_ = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
                 name.find("Software") != std::string::npos || name.find("SWR") != std::string::npos;
     // The other mesh variants are made on first use; this one shows at once whether they compile here.
-    const int firstShadows = 0;
-    Program& first = meshPrograms_[0][firstShadows][1][0][1][0];
-    if (!buildMeshProgram(first, 0, firstShadows, 1, false, true, false))
+    Program& first = meshPrograms_[0][0][1][0][1][0];
+    if (!buildMeshProgram(first, 0, 0, 1, false, true, false))
         return setError("a shader did not compile: " + first.error());
 
     glGenVertexArrays(1, &emptyVao_);
@@ -1104,16 +1103,10 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         if (!p) return;
         if (p != pass.current) {
             pass.current = p;
-            pass.currentVariant = variant;
             useMeshProgram(*p, pass, variant);
             setLights(*p, m->layerBit, pass.shadowLight);
             pass.currentBit = m->layerBit;
-        } else if (variant != pass.currentVariant) {
-            // One program drawing with and without the shadow (a software renderer's).
-            pass.currentVariant = variant;
-            glUniform1f(p->loc("uShadowNormalOffset"), variant ? pass.normalOffset : 0.0f);
-        }
-        if (m->layerBit != pass.currentBit) {
+        } else if (m->layerBit != pass.currentBit) {
             setLights(*p, m->layerBit, pass.shadowLight);
             pass.currentBit = m->layerBit;
         }
@@ -1146,8 +1139,7 @@ void GlRenderer::drawMesh(Program& p, const MeshItem& item, const Material& mat)
     Color e = mat.getColor("_EmissionColor");
     glUniform3f(p.loc("uEmission"), e.r, e.g, e.b);
     glUniform1i(p.loc("uHasNormals"), g->hasNormals ? 1 : 0);
-    // A faint copy shows no shadow (see drawMeshPass), whichever program draws it.
-    glUniform1i(p.loc("uReceiveShadows"), item.renderer->receiveShadows && item.ghostAlpha <= 0 ? 1 : 0);
+    glUniform1i(p.loc("uReceiveShadows"), item.renderer->receiveShadows ? 1 : 0);
     float size = glm::length(g->boundsMax - g->boundsMin);
     glUniform1f(p.loc("uObjectScale"), size > 0 ? 1.0f / size : 1.0f);
     if (mat.texture) glBindTexture(GL_TEXTURE_2D, gpuTexture(mat.texture));
