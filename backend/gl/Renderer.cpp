@@ -915,7 +915,10 @@ bool GlRenderer::buildMeshProgram(Program& p, int shading, int shadows, int ligh
     std::string defines = "#define SHADING " + std::to_string(shading) + "\n#define SHADOWS " +
                           std::to_string(shadows) + "\n#define LIGHTS " + std::to_string(lights) +
                           "\n#define TEXTURED " + (textured ? "1" : "0") + "\n#define ORIENT " +
-                          (orient ? "1" : "0") + "\n#define TONEMAP " + (software_ ? "2" : toneMap ? "1" : "0") +
+                          (orient ? "1" : "0") + "\n#define TONEMAP " +
+                          (software_ ? "2"
+                           : toneMap ? "1"
+                                     : "0") +
                           "\n";
     if (!p.build("mesh", shaders::meshVertex, shaders::meshFragment, defines)) return false;
     p.use();
