@@ -147,7 +147,7 @@ public:
     bool modelInput() const { return modelInput_; }
     /// The input model, to start a replay from a record's input state.
     InputModel& inputModel();
-    /// The seed the session gave the random source (written into round records).
+    /// The random source's starting value for this run; round records keep it so a replay starts alike.
     void setSeed(std::uint64_t seed) { seed_ = seed; }
     std::uint64_t seed() const { return seed_; }
     /// Round recording (see platform/rounds.h): inside a frame the record starts with that frame.

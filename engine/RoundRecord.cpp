@@ -18,6 +18,27 @@ namespace tv {
 
 using Kind = InputEvent::Kind;
 
+namespace {
+
+/// Keys or controller buttons: each press of the frame, a press for a name held that the model did not
+/// see go down, then a release for each name pressed before that `up` lists (when there is such a list)
+/// or that is no longer held.
+void pressesAndReleases(const std::set<std::string>& carried, const std::set<std::string>& down,
+                        const std::set<std::string>& held, const std::set<std::string>* up, Kind press,
+                        Kind release, std::vector<InputEvent>& ev) {
+    std::set<std::string> pressed = carried;
+    for (const auto& n : down) {
+        ev.push_back(InputEvent{press, {0, 0}, n});
+        pressed.insert(n);
+    }
+    for (const auto& n : held)
+        if (pressed.insert(n).second) ev.push_back(InputEvent{press, {0, 0}, n});
+    for (const auto& n : pressed)
+        if ((up && up->count(n)) || !held.count(n)) ev.push_back(InputEvent{release, {0, 0}, n});
+}
+
+} // namespace
+
 InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* events) {
     std::vector<InputEvent> touchEvents, mouseEvents;
     std::vector<InputEvent>* into = &touchEvents;
@@ -80,22 +101,11 @@ InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* ev
     for (auto* part :
          touchLast ? std::array{&mouseEvents, &touchEvents} : std::array{&touchEvents, &mouseEvents})
         ev.insert(ev.end(), part->begin(), part->end());
-    // Keys: each press, then each release; a key held that the model did not see go down is pressed.
+    // Keys, the wheel and the text typed.
     auto push = [&](Kind k, std::string name = {}, Vec2 at = {0, 0}) {
         ev.push_back(InputEvent{k, at, std::move(name)});
     };
-    std::set<std::string> keysHeld = carry_.keysHeld;
-    for (const auto& k : raw.keysDown) {
-        push(Kind::Key, k);
-        keysHeld.insert(k);
-    }
-    for (const auto& k : raw.keysHeld)
-        if (!keysHeld.count(k)) {
-            push(Kind::Key, k);
-            keysHeld.insert(k);
-        }
-    for (const auto& k : keysHeld)
-        if (raw.keysUp.count(k) || !raw.keysHeld.count(k)) push(Kind::KeyUp, k);
+    pressesAndReleases(carry_.keysHeld, raw.keysDown, raw.keysHeld, &raw.keysUp, Kind::Key, Kind::KeyUp, ev);
     if (raw.wheel != 0) push(Kind::Wheel, {}, {0, raw.wheel});
     if (!raw.text.empty()) push(Kind::Text, raw.text);
 
@@ -103,18 +113,8 @@ InputState InputModel::follow(const InputState& raw, std::vector<InputEvent>* ev
     if (raw.gamepadConnected != carry_.padConnected)
         push(raw.gamepadConnected ? Kind::PadConnect : Kind::PadDisconnect);
     if (raw.gamepadStick != carry_.stick) push(Kind::PadStick, {}, raw.gamepadStick);
-    std::set<std::string> padHeld = carry_.padHeld;
-    for (const auto& b : raw.gamepadDown) {
-        push(Kind::PadDown, b);
-        padHeld.insert(b);
-    }
-    for (const auto& b : raw.gamepadHeld)
-        if (!padHeld.count(b)) {
-            push(Kind::PadDown, b);
-            padHeld.insert(b);
-        }
-    for (const auto& b : padHeld)
-        if (!raw.gamepadHeld.count(b)) push(Kind::PadUp, b);
+    pressesAndReleases(carry_.padHeld, raw.gamepadDown, raw.gamepadHeld, nullptr, Kind::PadDown, Kind::PadUp,
+                       ev);
 
     InputState out = apply(ev);
     if (events) *events = std::move(ev);

@@ -29,7 +29,8 @@ struct Setting {
     bool operator==(const Setting&) const = default;
 };
 
-/// What the game knows about a round; the engine adds the screen size, the seed and the frames.
+/// What the game knows about a round. The record also holds what the engine knows: the screen's size,
+/// the random source's starting value and every frame's delta time and input.
 struct RoundInfo {
     /// Version of the gameplay rules the round was played under.
     int rules = 0;
