@@ -255,8 +255,8 @@ void buildPause(SceneContext& ctx, MyGameManager& manager) {
 }
 
 void buildToast(SceneContext& ctx) {
-    GameObject& root =
-        ui::rect("Toast", ctx.canvas, {0.5f, 0}, {660, 84}, {0, MyToast::kBottomY}, Vec2{0.5f, 0.5f});
+    GameObject& root = ui::rect("Toast", ctx.canvas, {0.5f, 0}, {MyToast::kWidth, 84}, {0, MyToast::kBottomY},
+                                Vec2{0.5f, 0.5f});
     auto& toast = root.addComponent<MyToast>();
     GameObject& panel = ui::stretch("Toast Panel", &root);
     auto& back = panel.addComponent<tv::Image>();
@@ -264,7 +264,8 @@ void buildToast(SceneContext& ctx) {
     back.type = tv::ImageType::Sliced;
     back.color = {1, 1, 1, 0.94f};
     back.raycastTarget = false;
-    tv::Text& text = ui::text("ToastText", &panel, {0.5f, 0.5f}, {620, 76}, {0, 0}, 20, true, ctx);
+    tv::Text& text = ui::text("ToastText", &panel, {0.5f, 0.5f}, {MyToast::kWidth - MyToast::kTextInset, 76},
+                              {0, 0}, 20, true, ctx);
     toast.myPanel = &panel;
     toast.myText = &text;
     panel.setActive(false);

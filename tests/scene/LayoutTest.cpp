@@ -27,6 +27,7 @@
 #include "platform/ui.h"
 #include "presentation/MyAnimate.h"
 #include "presentation/MyAnimations.h"
+#include "presentation/MyToast.h"
 #include "report/Report.h"
 #include "scene/Scenes.h"
 #include "scene/UiLayout.h"
@@ -369,6 +370,37 @@ TEST(LayoutTable, EveryScreenOfBothEditionsFitsEverySize) {
                 if (MySettings::Instance()->MyIsShown())
                     MySettings::Instance()->MyButtonAction_CloseSettings();
                 if (MyStats::Instance()->MyIsShown()) MyStats::Instance()->MyButtonAction_CloseStats();
+            }
+        }
+}
+
+TEST(LayoutTable, AToastCoversNoShownControlOrText) {
+    // The game over's share names a long path at the top, where the headline is; a save's at the bottom.
+    const std::string text = "Picture saved to ~/Pictures/Torvane/2027-01-05-023848.png, text copied";
+    for (auto [w, h] : sizes())
+        for (auto [status, place] : {std::pair{MyGameStatus::GameOver, MyToastPlace::Top},
+                                     std::pair{MyGameStatus::GameOver, MyToastPlace::Bottom},
+                                     std::pair{MyGameStatus::Intro, MyToastPlace::Bottom}}) {
+            Whole game(torvane::Edition::Pro, w, h);
+            Whole::status(status);
+            game.frames(2);
+            MyToast::MyShow(text, place);
+            game.frames(2);
+            ui::layoutAll();
+            const MyToast* toast = scene::findObjectOfType<MyToast>();
+            ASSERT_NE(toast, nullptr);
+            ASSERT_EQ(toast->MyShownText(), text);
+            const Vec4 me = toast->gameObject().getComponent<RectTransform>()->screenRect();
+            const std::string where = std::to_string(w) + "x" + std::to_string(h) + " " + str(me) +
+                                      (status == MyGameStatus::GameOver ? " game over" : " intro");
+            EXPECT_GE(me.x, 0) << where;
+            EXPECT_LE(me.x + me.z, static_cast<float>(w)) << where;
+            EXPECT_GE(me.y, 0) << where;
+            EXPECT_LE(me.y + me.w, static_cast<float>(h)) << where;
+            for (const torvane::UiShown& other : torvane::shownControlsAndTexts()) {
+                if (other.name == "ToastText") continue;
+                EXPECT_FALSE(overlaps(me, other.rect))
+                    << where << " covers " << other.name << " " << str(other.rect);
             }
         }
 }
