@@ -3,8 +3,8 @@
 // over's). It covers no shown control or text: where its edge holds one (the game over's headline), it
 // goes to the other edge, or else into the free band between them nearest its edge; where a control
 // comes to lie under it later (a screen that slid in, such as the rating request after a save), it moves
-// to a clear spot again. Shown for a few seconds of real time (a paused round does not hold it up), then hidden. It
-// swallows no touches.
+// to a clear spot again. Shown for a few seconds of real time (a paused round does not hold it up), then
+// hidden. It swallows no touches.
 #pragma once
 
 #include <string>
