@@ -868,6 +868,13 @@ int FrameRate::vSyncCount() {
 void FrameRate::setVSyncCount(int n) {
     Engine::current().setVSyncCount(n);
 }
+bool FrameRate::vSyncChoosable() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
 
 int Input::touchCount() {
     return static_cast<int>(Engine::current().input().touches.size());

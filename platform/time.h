@@ -40,6 +40,8 @@ public:
     /// Vertical blanks per frame (0 = no vertical sync). Default 0.
     static int vSyncCount();
     static void setVSyncCount(int n);
+    /// Whether the build can choose vertical sync: a browser always draws on the display's refresh.
+    static bool vSyncChoosable();
 };
 
 } // namespace tv

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "game/MyDesktopKeys.h"
@@ -150,33 +152,36 @@ void buildSettings(SceneContext& ctx, MySettings& settings) {
     settings.myText_EffectsVolume =
         &ui::text("Effects Value", panel, {0.5f, 1}, {100, 40}, {280, -186}, 22, true, ctx);
 
-    // Switches, two a row.
+    // Switches, two a row, then the UI scale's control (VSYNC only where the build can choose it).
     struct Switch {
         const char* name;
         const char* operation;
         tv::Ref<tv::Text>* text;
-        Vec2 at;
     };
-    const Switch switches[] = {
-        {"FullScreen", "MyButtonAction_FullScreen", &settings.myText_FullScreen, {-160, -262}},
-        {"VSync", "MyButtonAction_VSync", &settings.myText_VSync, {160, -262}},
-        {"FrameCap", "MyButtonAction_FrameCap", &settings.myText_FrameCap, {-160, -326}},
-        {"HighContrast", "MyButtonAction_HighContrast", &settings.myText_HighContrast, {160, -326}},
-        {"ReducedMotion", "MyButtonAction_ReducedMotion", &settings.myText_ReducedMotion, {-160, -390}},
+    std::vector<Switch> switches = {
+        {"FullScreen", "MyButtonAction_FullScreen", &settings.myText_FullScreen},
+        {"VSync", "MyButtonAction_VSync", &settings.myText_VSync},
+        {"FrameCap", "MyButtonAction_FrameCap", &settings.myText_FrameCap},
+        {"HighContrast", "MyButtonAction_HighContrast", &settings.myText_HighContrast},
+        {"ReducedMotion", "MyButtonAction_ReducedMotion", &settings.myText_ReducedMotion},
     };
-    for (const Switch& s : switches) {
-        tv::Button& b = ui::button(s.name, panel, {0.5f, 1}, {300, 54}, s.at, s.name, ButtonLook::Secondary,
-                                   settings, s.operation, ctx);
+    if (!tv::FrameRate::vSyncChoosable()) switches.erase(switches.begin() + 1);
+    const auto slot = [](size_t i) { return Vec2{i % 2 ? 160.0f : -160.0f, -262.0f - 64.0f * (i / 2)}; };
+    for (size_t i = 0; i < switches.size(); ++i) {
+        const Switch& s = switches[i];
+        tv::Button& b = ui::button(s.name, panel, {0.5f, 1}, {300, 54}, slot(i), s.name,
+                                   ButtonLook::Secondary, settings, s.operation, ctx);
         if (tv::Text* t = labelOf(b)) {
             t->fontSize = 19;
             *s.text = t;
         }
     }
-    ui::button("UIScaleDown", panel, {0.5f, 1}, {54, 54}, {37, -390}, "-", ButtonLook::Secondary, settings,
-               "MyButtonAction_UIScaleDown", ctx);
-    settings.myText_UIScale = &ui::text("UIScale", panel, {0.5f, 1}, {180, 54}, {160, -390}, 19, true, ctx);
-    ui::button("UIScaleUp", panel, {0.5f, 1}, {54, 54}, {283, -390}, "+", ButtonLook::Secondary, settings,
-               "MyButtonAction_UIScaleUp", ctx);
+    const Vec2 scale = slot(switches.size());
+    ui::button("UIScaleDown", panel, {0.5f, 1}, {54, 54}, {scale.x - 123, scale.y}, "-",
+               ButtonLook::Secondary, settings, "MyButtonAction_UIScaleDown", ctx);
+    settings.myText_UIScale = &ui::text("UIScale", panel, {0.5f, 1}, {180, 54}, scale, 19, true, ctx);
+    ui::button("UIScaleUp", panel, {0.5f, 1}, {54, 54}, {scale.x + 123, scale.y}, "+", ButtonLook::Secondary,
+               settings, "MyButtonAction_UIScaleUp", ctx);
 
     if (server) {
         tv::Button& b = ui::button("Server", panel, {0.5f, 1}, {620, 54}, {0, -454}, "LEADERBOARD SERVER",

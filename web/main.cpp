@@ -37,6 +37,8 @@ namespace {
 constexpr const char* kEdition = TORVANE_EDITION;
 /// A stall (a hidden tab, a slow frame) must not become one giant step of the game.
 constexpr float kMaxDeltaTime = 0.25f;
+/// How much sooner than the frame cap's interval an animation frame may come and still be drawn.
+constexpr double kCapSlackMs = 1.5;
 
 struct Page {
     SDL_Window* window = nullptr;
@@ -47,6 +49,10 @@ struct Page {
     std::unique_ptr<tv::Session> session;
     double lastMs = 0;
     bool hidden = false;
+    /// The page shown full screen, as the browser last said, and as the game last asked.
+    bool fullscreen = false, fullscreenAsked = false;
+    /// When the frame cap lets the next frame be drawn (the page's clock, milliseconds).
+    double capDueMs = 0;
     bool announcedReady = false;
     /// While a script runs, it steps the game; the animation frames leave it alone.
     bool scripted = false;
@@ -96,6 +102,56 @@ void setPaused(Page& p, bool paused) {
     if (paused) tv::web::syncStorage();
 }
 
+// The page full screen through the browser's Fullscreen API. A request made without a recent touch or
+// click of the player's is refused by the browser; the refusal is kept for the next frame to read.
+// clang-format off
+EM_JS(int, page_is_fullscreen, (), {
+    return (document.fullscreenElement || document.webkitFullscreenElement) ? 1 : 0;
+});
+EM_JS(void, page_ask_fullscreen, (int on), {
+    var root = document.documentElement;
+    var refused = function() { Module.torvaneFullscreenRefused = 1; };
+    try {
+        if (on) {
+            var ask = root.requestFullscreen || root.webkitRequestFullscreen;
+            var asked = ask ? ask.call(root) : null;
+            if (!ask) refused();
+            else if (asked && asked.catch) asked.catch(refused);
+        } else if (document.fullscreenElement || document.webkitFullscreenElement) {
+            var leave = document.exitFullscreen || document.webkitExitFullscreen;
+            var left = leave ? leave.call(document) : null;
+            if (left && left.catch) left.catch(refused);
+        }
+    } catch (e) {
+        refused();
+    }
+});
+EM_JS(int, page_fullscreen_refused, (), {
+    var refused = Module.torvaneFullscreenRefused ? 1 : 0;
+    Module.torvaneFullscreenRefused = 0;
+    return refused;
+});
+// clang-format on
+
+/// Before a frame: a switch the browser made (the player's Escape, or a request granted or refused) is
+/// the game's to show.
+void followFullscreen(Page& p) {
+    tv::Engine& engine = p.session->engine();
+    const bool shown = page_is_fullscreen() != 0;
+    if (shown != p.fullscreen || page_fullscreen_refused()) {
+        p.fullscreen = p.fullscreenAsked = shown;
+        engine.setFullscreen(shown);
+    }
+}
+
+/// After a frame: the game's FULL SCREEN switch asks the browser.
+void askFullscreen(Page& p) {
+    const bool wanted = p.session->engine().fullscreen();
+    if (wanted == p.fullscreenAsked) return;
+    p.fullscreenAsked = wanted;
+    page_ask_fullscreen(wanted ? 1 : 0);
+}
+
 void pollEvents(Page& p) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -119,11 +175,21 @@ void animationFrame() {
     fitCanvas(p);
     pollEvents(p);
     const double now = emscripten_get_now();
+    // The frame cap: an animation frame before the next frame is due is left out (a little early still
+    // counts, as the display's refresh wavers); frames fall due at the cap's rate on average, so a cap
+    // of 60 on a 90 Hz display draws two refreshes of three.
+    if (const int cap = p.session->engine().targetFrameRate(); cap > 0 && !p.hidden) {
+        if (now < p.capDueMs - kCapSlackMs) return;
+        const double interval = 1000.0 / cap;
+        p.capDueMs = now - p.capDueMs > interval ? now + interval : p.capDueMs + interval;
+    }
     float dt = static_cast<float>((now - p.lastMs) / 1000.0);
     p.lastMs = now;
     if (p.hidden) return;
     if (dt <= 0) dt = 1.0f / 60.0f;
+    followFullscreen(p);
     p.session->engine().frame(std::min(dt, kMaxDeltaTime), p.input.frameInput());
+    askFullscreen(p);
     announceReady(p);
     tv::web::wantText(MyNameEntry::MyIsShown());
     tv::web::syncStorageIfChanged();

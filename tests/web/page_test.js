@@ -161,6 +161,44 @@ function firstDifference(a, b, at = "") {
   return a === b ? "" : `${at}: ${JSON.stringify(a)} vs ${JSON.stringify(b)}`;
 }
 
+// The settings screen's window switches in the page: FULL SCREEN asks the browser (the tap is the
+// player's gesture it needs) and shows the browser's own way out; FRAME CAP holds the page's frames to
+// its rate; VSYNC is not offered, as the browser always draws on the display's refresh.
+async function windowSwitchesInThePage(browser) {
+  const context = await browser.newContext({ viewport: portrait, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${base}/torvane-pro.html`);
+  await waitReady(page);
+  const [shown] = await page.evaluate(() => window.torvane.run("click Settings\nseconds 1\nreport"));
+  check(shown.rects.FullScreen && shown.rects.FrameCap && shown.rects.UIScaleUp, "switches: a window switch is missing");
+  check(!shown.rects.VSync, "switches: the page offers VSYNC, which a browser does not let it choose");
+  const fullscreen = (r) => r.settings && r.settings["Window Fullscreen"];
+
+  const [x, y] = centreOf(shown.rects.FullScreen, portrait);
+  await page.touchscreen.tap(x, y);
+  await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 10000 })
+    .catch(() => { throw new Error("switches: FULL SCREEN did not take the page full screen"); });
+  await until(page, (r) => fullscreen(r) === true, "switches: full screen, but the switch does not say ON", 5000);
+  await page.evaluate(() => document.exitFullscreen());
+  await until(page, (r) => fullscreen(r) === false, "switches: the browser left full screen, the switch still says ON", 5000);
+
+  // FRAME CAP at 30: the page draws no more than 30 frames a second (a little over for the clock's edges).
+  let r = await page.evaluate(() => window.torvane.report());
+  for (let i = 0; i < 5 && r.settings["Frame Cap"] !== 30; ++i)
+    [r] = await page.evaluate(() => window.torvane.run("click FrameCap\nframes 1\nreport"));
+  check(r.settings["Frame Cap"] === 30, `switches: FRAME CAP never reached 30 (${r.settings["Frame Cap"]})`);
+  const a = await page.evaluate(() => [window.torvane.report().frame, performance.now()]);
+  await page.waitForTimeout(2000);
+  const b = await page.evaluate(() => [window.torvane.report().frame, performance.now()]);
+  const fps = ((b[0] - a[0]) * 1000) / (b[1] - a[1]);
+  check(fps > 0 && fps <= 33, `switches: ${fps.toFixed(1)} frames a second with FRAME CAP 30`);
+  check(errors.length === 0, `switches: the page raised ${errors.join("; ")}`);
+  await context.close();
+  console.log(`ok: web switches: FULL SCREEN asks the browser and follows it, FRAME CAP 30 gave ${fps.toFixed(1)} frames a second, no VSYNC`);
+}
+
 // A fresh page's round with the script's input given straight to the game, beside the desktop driver's
 // run of the same script on a fresh data folder.
 async function sameAsNative(browser, edition) {
@@ -360,6 +398,7 @@ async function otherOrigin(browser) {
       await playEdition(browser, edition);
       if (native) await sameAsNative(browser, edition);
     }
+    await windowSwitchesInThePage(browser);
     if (board) {
       await boardFromAddress(browser);
       await boardTypedOnPhone(browser);
