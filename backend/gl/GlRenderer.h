@@ -251,6 +251,9 @@ private:
     /// Clears the bound target's depth, unless nothing wrote any since it was last cleared.
     void clearDepth();
     void drawFullscreen();
+    /// Draws the frame (screen_) over the window's `dw` x `dh` drawable, scaled to fit when the sizes
+    /// differ; false (the renderer failed) when its program does not compile.
+    bool copyToWindow(int dw, int dh);
 
     // CanvasDraw.cpp
     void drawCanvas(Canvas& canvas, const View& view, bool withMeshes);
@@ -295,6 +298,8 @@ private:
     bool software_ = false;
     Program uiProgram_;
     Program depthProgram_, brightProgram_, blurProgram_, compositeProgram_;
+    /// Copies the frame into the window (made at the first frame shown).
+    Program presentProgram_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     GLuint whiteTex_ = 0, dummyShadowTex_ = 0;
     GLuint softDotTex_ = 0; ///< a white dot fading out to its edge, for particles

@@ -381,14 +381,7 @@ void GlRenderer::render(Engine& engine) {
     } else if (windowed_) {
         int dw = 0, dh = 0;
         context_->drawableSize(dw, dh);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDisable(GL_SCISSOR_TEST);
-        if (dw > 0 && dh > 0) {
-            glViewport(0, 0, dw, dh);
-            glBlitFramebuffer(0, 0, width_, height_, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
-                              dw == width_ && dh == height_ ? GL_NEAREST : GL_LINEAR);
-        }
+        if (dw > 0 && dh > 0 && !copyToWindow(dw, dh)) return;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         context_->present();
     } else {
@@ -405,6 +398,36 @@ void GlRenderer::render(Engine& engine) {
         Log::warning("OpenGL reported error " + std::to_string(e) + " while drawing a frame.");
     }
     engine_ = nullptr;
+}
+
+bool GlRenderer::copyToWindow(int dw, int dh) {
+    // Drawn rather than blitted: the frame's format (RGBA) is not the window's (BGRA or BGRX), and a software
+    // renderer blits between the two with a program of its own that it compiles (20 ms of LLVM at start,
+    // never kept in the shader cache); this small program is compiled once and cached like the others.
+    if (!presentProgram_.id()) {
+        if (!presentProgram_.build("present", shaders::fullscreenVertex, shaders::presentFragment)) {
+            fail("a shader did not compile: " + presentProgram_.error());
+            return false;
+        }
+        presentProgram_.use();
+        glUniform1i(presentProgram_.loc("uSource"), 0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    presentProgram_.use();
+    glUniform1i(presentProgram_.loc("uScaled"), dw != width_ || dh != height_ ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, screen_.color);
+    drawFullscreen();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    return true;
 }
 
 std::shared_ptr<Texture2D> GlRenderer::readPixels() {
