@@ -107,6 +107,8 @@ int runSim(const SimOptions& s) {
 }
 
 int runPlay(const PlayOptions& p) {
+    // Made while the window system and the renderer start.
+    prepareMainScene();
     tv::AppInfo::setDevelopmentBuild(p.development);
     tv::AppInfo::setDebugMessages(p.debugMessages);
     tv::social::configureServer(p.server, p.player);

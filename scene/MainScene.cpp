@@ -24,6 +24,7 @@
 #include "scene/DesignerContent.h"
 #include "scene/DesktopContent.h"
 #include "scene/Icons.h"
+#include "scene/Models.h"
 #include "scene/SceneContext.h"
 #include "scene/Scenes.h"
 #include "scene/Sounds.h"
@@ -510,6 +511,10 @@ void buildMainScene(const SceneOptions& options) {
 }
 
 } // namespace
+
+void prepareMainScene() {
+    models::prepareModelMeshes();
+}
 
 void registerScenes(const SceneOptions& options) {
     tv::scene::registerScene(startSceneName(), [] { buildStartScene(); });

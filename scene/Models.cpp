@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
+#include <map>
+#include <mutex>
 
 #include "stage/MySpinner.h"
 
@@ -410,6 +413,63 @@ tv::GameObject& weightPart(const std::string& name, tv::Transform* parent, const
     return part(name, parent, mesh, material, {0, 0, 0});
 }
 
+/// The slow meshes of the models (their outlines traced on a shape), by name: each shape's body, and the
+/// gears' wheels.
+std::shared_ptr<tv::Mesh> makeSlowMesh(const std::string& key) {
+    if (key == "Gear Center") return gear(kCentreTeeth, kCentrePitch, kGearThickness, "Gear");
+    if (key == "Gear Outer") return gear(kOuterTeeth, kOuterPitch, kGearThickness, "Gear");
+    const std::string shape = key.substr(std::string("Body ").size());
+    if (lookOf(shape).emptySlot) {
+        // A faint outline of a spinner with a plus in the middle: a slot waiting for a design.
+        auto mesh = outlineBand(bodyShape(shape), 0.07f, 0.06f, kOutlineSegments, "Body None");
+        auto plus = extrude(
+            [](Vec2 p) {
+                return std::min(sdf::box(p, {0, 0}, {0.5f, 0.07f}, 0.04f),
+                                sdf::box(p, {0, 0}, {0.07f, 0.5f}, 0.04f));
+            },
+            0.06f, 0, 64, "Plus");
+        appendWithDetail(*mesh, *plus, tv::Mat4(1));
+        return mesh;
+    }
+    return extrude(bodyShape(shape), kBodyThickness, kBodyBevel, kOutlineSegments, "Body " + shape);
+}
+
+std::vector<std::string> slowMeshKeys() {
+    std::vector<std::string> keys;
+    for (const std::string& shape : modelNames())
+        keys.push_back("Body " + shape);
+    keys.push_back("Gear Center");
+    keys.push_back("Gear Outer");
+    return keys;
+}
+
+/// The slow meshes made ahead on a worker thread; each is handed out once, later models make their own.
+struct PreparedMeshes {
+    std::mutex mutex;
+    std::future<std::map<std::string, std::shared_ptr<tv::Mesh>>> making;
+    std::map<std::string, std::shared_ptr<tv::Mesh>> made;
+};
+
+PreparedMeshes& prepared() {
+    static PreparedMeshes p;
+    return p;
+}
+
+std::shared_ptr<tv::Mesh> slowMesh(const std::string& key) {
+    PreparedMeshes& p = prepared();
+    {
+        std::lock_guard lock(p.mutex);
+        if (p.making.valid()) p.made = p.making.get();
+        auto it = p.made.find(key);
+        if (it != p.made.end()) {
+            auto mesh = std::move(it->second);
+            p.made.erase(it);
+            return mesh;
+        }
+    }
+    return makeSlowMesh(key);
+}
+
 void addGears(MySpinner& rig, tv::Transform* model, const ShapeLook& look, const ModelMaterials& materials) {
     // The gears turn in a frame whose y axis is the spin axis: a gear's angles are (-90, 0, spin), which
     // in the model is a turn of `spin` about z.
@@ -423,9 +483,8 @@ void addGears(MySpinner& rig, tv::Transform* model, const ShapeLook& look, const
         g.transform().setLocalEulerAngles({-90, 0, 0});
         return g;
     };
-    rig.myGear_Center =
-        &place("Gear Center", gear(kCentreTeeth, kCentrePitch, kGearThickness, "Gear"), {0, 0});
-    const auto outer = gear(kOuterTeeth, kOuterPitch, kGearThickness, "Gear");
+    rig.myGear_Center = &place("Gear Center", slowMesh("Gear Center"), {0, 0});
+    const auto outer = slowMesh("Gear Outer");
     tv::Ref<tv::GameObject>* gears[] = {&rig.myGear_1, &rig.myGear_2, &rig.myGear_3};
     float* offsets[] = {&rig.myGearOffset_1, &rig.myGearOffset_2, &rig.myGearOffset_3};
     for (size_t i = 0; i < look.weights.size() && i < 3; ++i) {
@@ -850,6 +909,18 @@ float lobesOf(const std::string& shape) {
     return 3;
 }
 
+void prepareModelMeshes() {
+    PreparedMeshes& p = prepared();
+    std::lock_guard lock(p.mutex);
+    if (p.making.valid() || !p.made.empty()) return;
+    p.making = std::async(std::launch::async, [] {
+        std::map<std::string, std::shared_ptr<tv::Mesh>> made;
+        for (const std::string& key : slowMeshKeys())
+            made[key] = makeSlowMesh(key);
+        return made;
+    });
+}
+
 tv::GameObject& buildSpinnerModel(const std::string& shape, tv::Transform* parent,
                                   const ModelMaterials& materials) {
     const ShapeLook look = lookOf(shape);
@@ -860,23 +931,12 @@ tv::GameObject& buildSpinnerModel(const std::string& shape, tv::Transform* paren
     tv::Transform* t = &model.transform();
 
     if (look.emptySlot) {
-        // A faint outline of a spinner with a plus in the middle: a slot waiting for a design.
-        auto mesh = outlineBand(bodyShape(shape), 0.07f, 0.06f, kOutlineSegments, "Body None");
-        auto plus = extrude(
-            [](Vec2 p) {
-                return std::min(sdf::box(p, {0, 0}, {0.5f, 0.07f}, 0.04f),
-                                sdf::box(p, {0, 0}, {0.07f, 0.5f}, 0.04f));
-            },
-            0.06f, 0, 64, "Plus");
-        appendWithDetail(*mesh, *plus, tv::Mat4(1));
         // Not a part of the rig: an empty slot's description names colours, and the outline must stay faint.
-        part("Outline", t, mesh, materials.emptySlot, {0, 0, 0});
+        part("Outline", t, slowMesh("Body " + shape), materials.emptySlot, {0, 0, 0});
         return model;
     }
 
-    rig.myMainPiece_1 = &part(
-        "Body", t, extrude(bodyShape(shape), kBodyThickness, kBodyBevel, kOutlineSegments, "Body " + shape),
-        materials.body, {0, 0, 0});
+    rig.myMainPiece_1 = &part("Body", t, slowMesh("Body " + shape), materials.body, {0, 0, 0});
     if (look.rim)
         rig.myMainPiece_2 =
             &part("Rim", t, ring(1.86f, 2.22f, kBodyThickness, 72, 0.06f), materials.body, {0, 0, 0});

@@ -58,6 +58,13 @@ const std::vector<std::string>& modelNames();
 /// Number of lobes of a model's rig.
 float lobesOf(const std::string& shape);
 
+/// Starts making the slow meshes of every model (the bodies and gears, whose outlines are traced on
+/// their shapes) on a worker thread, so that buildSpinnerModel finds them made instead of making them
+/// itself; call it well before the models are built, where the main thread has other work (the window
+/// app: before the window system starts). Each mesh made ahead serves one model, and is the same mesh
+/// buildSpinnerModel would make. Does nothing when called again.
+void prepareModelMeshes();
+
 /// Builds the model of `shape` under `parent`: an object named "Spinner " + shape carrying a MySpinner
 /// rig whose part fields point at its parts. The model starts inactive.
 tv::GameObject& buildSpinnerModel(const std::string& shape, tv::Transform* parent,

@@ -17,11 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/gl/GlApi.h"
+#include "backend/gl/Renderer.h"
 #include "backend/sdl/WindowApp.h"
 #include "backend/sdl/WindowPlacement.h"
 #include "backend/sdl/X11Screen.h"
 #include "engine/Engine.h"
 #include "platform/input.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
 
@@ -273,4 +276,122 @@ TEST_F(X11Window, TheLastWindowComesBackWithItsPlaceSizeAndFullScreenInsideTheSc
     });
     EXPECT_EQ(at(seen, "opened"), str(display));
     EXPECT_EQ(at(seen, "left"), str({usable.x + usable.w - 420, usable.y + usable.h - 600, 420, 600}));
+}
+
+// Xlib's macros (None, Status, ...) would clash with the names above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+/// What the X server shows in the window, as RGB rows bottom to top (as frames are read).
+std::vector<std::uint8_t> shownPixels(SDL_Window* window, int w, int h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    std::vector<std::uint8_t> rgb;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return rgb;
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return rgb;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>((p & image->red_mask) >> 16),
+                                   static_cast<std::uint8_t>((p & image->green_mask) >> 8),
+                                   static_cast<std::uint8_t>(p & image->blue_mask)});
+        }
+    XDestroyImage(image);
+    return rgb;
+}
+
+std::vector<std::uint8_t> rgbOf(const tv::Texture2D& t) {
+    std::vector<std::uint8_t> rgb;
+    for (size_t i = 0; i < t.data().size(); i += 4)
+        rgb.insert(rgb.end(), {t.data()[i], t.data()[i + 1], t.data()[i + 2]});
+    return rgb;
+}
+
+/// In a child process: a window renderer draws a frame whose left half is red and right half blue, at the
+/// window's size and at half of it, and what the window shows is compared with the frame. Exit status 0
+/// when it matches; else the number of the check that failed.
+int drawAndLookAtTheWindow() {
+    constexpr int kW = 64, kH = 48;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 10;
+    tv::gl::requestWindowAttributes();
+    SDL_Window* window = SDL_CreateWindow("Torvane", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
+    std::string error;
+    auto renderer = window ? tv::gl::createWindowRenderer(window, &error) : nullptr;
+    if (!renderer) return 11;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    if (dw != kW || dh != kH) return 12;
+    tv::Engine engine;
+    engine.setRenderDevice(renderer.get());
+    auto& camera = tv::GameObject::create("Camera");
+    camera.transform().setPosition({0, 0, 5});
+    camera.addComponent<tv::Camera>().background = {0.1f, 0.3f, 0.9f, 1};
+    auto quad = std::make_shared<tv::Mesh>();
+    quad->positions = {{-20, -20, 0}, {0, -20, 0}, {0, 20, 0}, {-20, 20, 0}};
+    quad->normals.assign(4, {0, 0, 1});
+    quad->indices = {0, 1, 2, 2, 3, 0};
+    auto& left = tv::GameObject::create("Left");
+    left.addComponent<tv::MeshFilter>().mesh = quad;
+    auto& r = left.addComponent<tv::MeshRenderer>();
+    r.material = std::make_shared<tv::Material>("red", tv::Shading::Unlit);
+    r.material->setColor({1, 0, 0, 1});
+
+    // A few frames, so that the window is on the screen by the last.
+    engine.setScreenSize(kW, kH);
+    for (int i = 0; i < 5; ++i) {
+        SDL_PumpEvents();
+        engine.frame(1.0f / 60, tv::InputState{});
+        SDL_Delay(20);
+    }
+    auto drawn = renderer->readPixels();
+    if (!drawn || drawn->width() != kW) return 13;
+    const auto frame = rgbOf(*drawn);
+    if (frame[0] != 255 || frame[frame.size() - 1] < 200) return 14; // red on the left, blue on the right
+    if (auto shown = shownPixels(window, kW, kH); shown != frame) {
+        for (size_t i = 0; i < shown.size(); i += 3)
+            if (shown[i] != frame[i] || shown[i + 1] != frame[i + 1] || shown[i + 2] != frame[i + 2]) {
+                fprintf(stderr, "DIFF at %zu: shown %d %d %d frame %d %d %d\n", i / 3, shown[i], shown[i + 1],
+                        shown[i + 2], frame[i], frame[i + 1], frame[i + 2]);
+                break;
+            }
+        return 1;
+    }
+
+    // A frame of half the window's size fills the window, each pixel spread over two by two.
+    engine.setScreenSize(kW / 2, kH / 2);
+    for (int i = 0; i < 3; ++i) {
+        SDL_PumpEvents();
+        engine.frame(1.0f / 60, tv::InputState{});
+        SDL_Delay(20);
+    }
+    const auto scaled = shownPixels(window, kW, kH);
+    auto at = [&](int x, int y, int c) { return scaled[(static_cast<size_t>(y) * kW + x) * 3 + c]; };
+    for (int y : {0, kH / 2, kH - 1}) {
+        if (at(0, y, 0) != 255 || at(kW / 2 - 3, y, 0) != 255 || at(kW / 2 - 3, y, 2) != 0) return 2;
+        if (at(kW / 2 + 2, y, 0) != frame[kW * 3 - 3] || at(kW - 1, y, 2) != frame[kW * 3 - 1]) return 3;
+    }
+    engine.setRenderDevice(nullptr);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(X11Window, TheWindowShowsTheFrameAsDrawnAndScaledToItsSize) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(drawAndLookAtTheWindow());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const char* what[] = {"",
+                          "the window shows another picture than the frame",
+                          "the scaled frame's left half is not red in the window",
+                          "the scaled frame's right half is not its background in the window"};
+    const int code = WEXITSTATUS(status);
+    EXPECT_EQ(code, 0) << (code > 0 && code < 4 ? what[code] : "the window or the renderer did not start")
+                       << " (" << code << ")";
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/Engine.h"
 #include "scene/Models.h"
 #include "stage/StageFixture.h"
 
@@ -348,4 +349,50 @@ TEST(Models, CoarseVersionsKeepEachPartsShapeWithAFractionOfItsTriangles) {
             EXPECT_EQ(strayCells(coarseCells, fineCells), 0);
         }
     }
+}
+
+namespace {
+
+/// Every mesh of every model, fine and coarse, as the models are built now: the parts in order.
+std::vector<const tv::Mesh*> everyModelsMeshes(tv::Transform& parent) {
+    std::vector<const tv::Mesh*> meshes;
+    for (const std::string& shape : torvane::models::modelNames()) {
+        tv::GameObject& model = torvane::models::buildSpinnerModel(shape, &parent, {});
+        std::vector<const tv::GameObject*> parts;
+        collectParts(model, parts);
+        for (const tv::GameObject* part : parts) {
+            meshes.push_back(&meshOf(*part, false));
+            meshes.push_back(&meshOf(*part, true));
+        }
+    }
+    return meshes;
+}
+
+bool sameMesh(const tv::Mesh& a, const tv::Mesh& b) {
+    return a.name == b.name && a.positions == b.positions && a.normals == b.normals && a.uvs == b.uvs &&
+           a.indices == b.indices && a.colors.size() == b.colors.size();
+}
+
+} // namespace
+
+TEST(Models, MeshesMadeAheadOnAWorkerAreTheOnesMadeInPlaceAndServeOneModelEach) {
+    tv::Engine engine;
+    tv::Transform& parent = tv::GameObject::create("Models").transform();
+    const auto inPlace = everyModelsMeshes(parent);
+    torvane::models::prepareModelMeshes();
+    const auto ahead = everyModelsMeshes(parent);
+    // The meshes made ahead are all taken: the next models make theirs again.
+    const auto again = everyModelsMeshes(parent);
+    ASSERT_EQ(ahead.size(), inPlace.size());
+    ASSERT_EQ(again.size(), inPlace.size());
+    for (size_t i = 0; i < inPlace.size(); ++i) {
+        SCOPED_TRACE(inPlace[i]->name + " #" + std::to_string(i));
+        EXPECT_TRUE(sameMesh(*ahead[i], *inPlace[i]));
+        EXPECT_TRUE(sameMesh(*again[i], *inPlace[i]));
+        if (inPlace[i]->name.starts_with("Body")) {
+            EXPECT_NE(ahead[i], inPlace[i]);
+            EXPECT_NE(again[i], ahead[i]) << "a mesh made ahead served two models";
+        }
+    }
+    engine.quit();
 }
