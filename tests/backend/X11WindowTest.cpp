@@ -387,8 +387,7 @@ TEST_F(X11Window, TheWindowShowsTheFrameAsDrawnAndScaledToItsSize) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    const char* what[] = {"",
-                          "the window shows another picture than the frame",
+    const char* what[] = {"", "the window shows another picture than the frame",
                           "the scaled frame's left half is not red in the window",
                           "the scaled frame's right half is not its background in the window"};
     const int code = WEXITSTATUS(status);
