@@ -172,6 +172,9 @@ void renderMainScene(benchmark::State& state, float speed) {
     state.counters["hdr_frames"] = gl.stats().hdrFrames;
     state.counters["backdrops_kept"] = gl.stats().backdropsKept;
     state.counters["backdrop_shadows_redrawn"] = gl.stats().backdropShadowsRedrawn;
+    // The share of the frame's pixels copied in from the kept backdrop picture.
+    state.counters["backdrop_copied"] =
+        static_cast<double>(gl.stats().backdropPixelsCopied) / (static_cast<double>(w) * h);
     state.counters["draws"] = gl.stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(gl.stats().triangles);
     session.stop();

@@ -3,6 +3,7 @@
 // the driver use backend/gl/Renderer.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +30,8 @@ struct Target {
     GLenum format = 0;
     int samples = 0;
     bool ownsDepth = false; ///< false when the depth buffer is another target's
+    /// Told apart from every target made before it (OpenGL may give a new one the names of a freed one).
+    std::uint64_t generation = 0;
     void release();
     /// (Re)makes the target at this size, format and sample count (0 or 1: a plain texture); false if the
     /// framebuffer is incomplete.
@@ -37,6 +40,28 @@ struct Target {
     bool ensureSharingDepth(int w, int h, GLenum internalFormat, const Target& other);
     /// Copies a multisampled target's colour into a plain one of the same size.
     void resolveInto(const Target& plain) const;
+};
+
+/// Where one target's colour may have been drawn since a point in time (the last copy of the backdrop's
+/// kept picture into it), in square tiles: a tile is marked once anything may have drawn in it.
+struct DrawnArea {
+    static constexpr int kTile = 32;
+    GLuint fbo = 0;
+    std::uint64_t generation = 0; ///< the target's; 0: tracking nothing
+    int width = 0, height = 0, columns = 0, rows = 0;
+    std::vector<std::uint8_t> tiles;
+    /// Tracks `t` from now on, nothing drawn yet.
+    void start(const Target& t);
+    void stop() { generation = 0; }
+    /// Whether this tracks `t` as it is now (the same target, not made again since).
+    bool tracks(const Target& t) const {
+        return generation != 0 && t.generation == generation && t.fbo == fbo && t.width == width &&
+               t.height == height;
+    }
+    /// Marks the target pixels [x0, x1) x [y0, y1) (clipped to the target).
+    void mark(int x0, int y0, int x1, int y1);
+    /// Rectangles (x, y, width, height in target pixels) that cover every marked tile once.
+    std::vector<std::array<int, 4>> rectangles() const;
 };
 
 /// How one view sees the world: a camera, or the screen for a canvas without one.
@@ -131,6 +156,9 @@ public:
         /// Of those, the ones kept without their shadow and shaded again only where a shadow can fall
         /// (a turning caster's), in the last frame.
         int backdropShadowsRedrawn = 0;
+        /// Pixels of kept backdrop pictures copied into the frame in the last frame: a target that still
+        /// holds the picture's last copy gets only the parts drawn over since.
+        long long backdropPixelsCopied = 0;
     };
     const Stats& stats() const { return stats_; }
     /// Waits until the GPU has finished every command given so far (for timing).
@@ -145,6 +173,9 @@ public:
     /// start at 4; software ones at 0, where the cost would outweigh the smoother edges.
     int samples() const { return samples_; }
     void setSamples(int samples);
+    /// Whether a kept backdrop's picture is copied only where the target was drawn over since its last
+    /// copy (the default) or whole every frame; the frames are the same either way.
+    void setPartialBackdropCopies(bool on) { partialBackdropCopies_ = on; }
     FontLibrary& fonts() { return fonts_; }
 
 private:
@@ -248,6 +279,16 @@ private:
     void setLights(Program& p, std::uint32_t layerBit, int shadowLightIndex);
     void drawMesh(Program& p, const MeshItem& item, const Material& mat);
     void postProcess(Target& hdr, Target& dest, bool replace);
+    // Where the bound draw target's colour changes, for the kept backdrop's next copy (drawn_).
+    /// Whether drawn_ tracks the bound draw target.
+    bool drawingTracked() const;
+    /// Marks the part of the viewport inside these normalised device coordinates (and the scissor box,
+    /// when on) as drawn; only where drawingTracked().
+    void markDrawn(Vec2 ndcMin, Vec2 ndcMax);
+    /// Marks the target's pixels [x0, x1) x [y0, y1) inside the scissor box (when on) as drawn.
+    void markDrawnPixels(int x0, int y0, int x1, int y1);
+    /// Marks what a clear of the bound target's colour reaches (all of it, or the scissor box).
+    void markCleared();
     /// Clears the bound target's depth, unless nothing wrote any since it was last cleared.
     void clearDepth();
     void drawFullscreen();
@@ -320,6 +361,11 @@ private:
     std::uint64_t lastBackdropBase_ = 0, lastBackdropFull_ = 0;
     bool backdropBaseChanged_ = false, backdropShadowChanged_ = false;
     bool shadowValid_ = false;
+    /// Where the target the backdrop was last copied into has been drawn since; the kept picture's
+    /// version (made again each time it is drawn) and the one that copy was of.
+    DrawnArea drawn_;
+    std::uint64_t backdropPicture_ = 0, drawnPicture_ = 0;
+    bool partialBackdropCopies_ = true;
     /// Opaque mesh passes drawn so far (each writes depth), and their count when the bound target's depth
     /// was last cleared (-1: not known to be clear).
     long depthWrites_ = 0, depthClearedAt_ = -1;

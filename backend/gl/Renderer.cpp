@@ -322,6 +322,9 @@ void GlRenderer::render(Engine& engine) {
     stats_.hdrFrames = 0;
     stats_.backdropsKept = 0;
     stats_.backdropShadowsRedrawn = 0;
+    stats_.backdropPixelsCopied = 0;
+    // A multisampled frame is resolved into its targets, which the marks of what is drawn don't follow.
+    if (samples_ > 1) drawn_.stop();
 
     glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
     glViewport(0, 0, width_, height_);
@@ -338,6 +341,7 @@ void GlRenderer::render(Engine& engine) {
     if (!covered || samples_ > 1) {
         glClearColor(0, 0, 0, 1);
         glClear(covered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!covered) markCleared();
     }
 
     for (Camera* cam : cameras_)
@@ -591,6 +595,7 @@ void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool h
         clear |= GL_COLOR_BUFFER_BIT;
     }
     if (clear) glClear(clear);
+    if (clear & GL_COLOR_BUFFER_BIT) markCleared();
     // What the camera draws from here on is told apart from the depth its clear left.
     depthClearedAt_ = clear & GL_DEPTH_BUFFER_BIT ? depthWrites_ : -1;
 }
@@ -708,6 +713,7 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
         const bool withShadow = !(shadowChanging && canSplit);
         // Drawn with the target's own depth buffer: the camera's clear (to a colour) clears it next.
         if (!backdrop_.ensureSharingDepth(draw.width, draw.height, draw.format, draw)) return copy;
+        ++backdropPicture_;
         glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
         glViewport(0, 0, backdrop_.width, backdrop_.height);
         glDisable(GL_SCISSOR_TEST);
@@ -732,8 +738,21 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw.fbo);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, draw.width, draw.height, 0, 0, draw.width, draw.height, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    if (partialBackdropCopies_ && drawn_.tracks(draw) && drawnPicture_ == backdropPicture_) {
+        // The target still holds this picture's last copy wherever nothing was drawn since: only the
+        // tiles drawn over are copied again (at 1080 x 1920 the whole picture is 8 MB).
+        for (const auto& r : drawn_.rectangles()) {
+            glBlitFramebuffer(r[0], r[1], r[0] + r[2], r[1] + r[3], r[0], r[1], r[0] + r[2], r[1] + r[3],
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            stats_.backdropPixelsCopied += static_cast<long long>(r[2]) * r[3];
+        }
+    } else {
+        glBlitFramebuffer(0, 0, draw.width, draw.height, 0, 0, draw.width, draw.height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        stats_.backdropPixelsCopied += static_cast<long long>(draw.width) * draw.height;
+    }
+    drawn_.start(draw);
+    drawnPicture_ = backdropPicture_;
     glBindFramebuffer(GL_FRAMEBUFFER, draw.fbo);
     glViewport(0, 0, draw.width, draw.height);
     copy.copied = true;
@@ -742,6 +761,92 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
         std::copy(rect, rect + 4, copy.shadowRect);
     }
     return copy;
+}
+
+void DrawnArea::start(const Target& t) {
+    fbo = t.fbo;
+    generation = t.generation;
+    width = t.width;
+    height = t.height;
+    columns = (width + kTile - 1) / kTile;
+    rows = (height + kTile - 1) / kTile;
+    tiles.assign(static_cast<size_t>(columns) * rows, 0);
+}
+
+void DrawnArea::mark(int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width);
+    y1 = std::min(y1, height);
+    if (generation == 0 || x0 >= x1 || y0 >= y1) return;
+    for (int r = y0 / kTile; r <= (y1 - 1) / kTile; ++r)
+        std::fill_n(tiles.begin() + r * columns + x0 / kTile, (x1 - 1) / kTile - x0 / kTile + 1, 1);
+}
+
+std::vector<std::array<int, 4>> DrawnArea::rectangles() const {
+    // Each row's runs of marked tiles, a run continuing the same run of the row below into one rectangle.
+    std::vector<std::array<int, 4>> out;
+    std::vector<std::pair<int, size_t>> open, next; // a run's first column, its rectangle
+    for (int r = 0; r < rows; ++r) {
+        next.clear();
+        for (int c = 0; c < columns;) {
+            if (!tiles[r * columns + c]) {
+                ++c;
+                continue;
+            }
+            const int c0 = c;
+            while (c < columns && tiles[r * columns + c])
+                ++c;
+            const int x = c0 * kTile, w = std::min(c * kTile, width) - x;
+            auto below = std::find_if(open.begin(), open.end(), [&](const std::pair<int, size_t>& o) {
+                return o.first == c0 && out[o.second][2] == w;
+            });
+            if (below != open.end()) {
+                out[below->second][3] = std::min((r + 1) * kTile, height) - out[below->second][1];
+                next.push_back(*below);
+            } else {
+                out.push_back({x, r * kTile, w, std::min((r + 1) * kTile, height) - r * kTile});
+                next.push_back({c0, out.size() - 1});
+            }
+        }
+        open.swap(next);
+    }
+    return out;
+}
+
+bool GlRenderer::drawingTracked() const {
+    if (drawn_.generation == 0) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    return static_cast<GLuint>(bound) == drawn_.fbo;
+}
+
+void GlRenderer::markDrawnPixels(int x0, int y0, int x1, int y1) {
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        GLint box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        x0 = std::max(x0, box[0]);
+        y0 = std::max(y0, box[1]);
+        x1 = std::min(x1, box[0] + box[2]);
+        y1 = std::min(y1, box[1] + box[3]);
+    }
+    drawn_.mark(x0, y0, x1, y1);
+}
+
+void GlRenderer::markDrawn(Vec2 ndcMin, Vec2 ndcMax) {
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const Vec2 lo = glm::clamp(ndcMin, Vec2{-1, -1}, Vec2{1, 1}) * 0.5f + 0.5f,
+               hi = glm::clamp(ndcMax, Vec2{-1, -1}, Vec2{1, 1}) * 0.5f + 0.5f;
+    // A pixel to spare on each side: the pixels a triangle covers have their centres inside it.
+    markDrawnPixels(vp[0] + static_cast<int>(std::floor(lo.x * static_cast<float>(vp[2]))) - 1,
+                    vp[1] + static_cast<int>(std::floor(lo.y * static_cast<float>(vp[3]))) - 1,
+                    vp[0] + static_cast<int>(std::ceil(hi.x * static_cast<float>(vp[2]))) + 1,
+                    vp[1] + static_cast<int>(std::ceil(hi.y * static_cast<float>(vp[3]))) + 1);
+}
+
+void GlRenderer::markCleared() {
+    if (drawingTracked()) markDrawnPixels(0, 0, drawn_.width, drawn_.height);
 }
 
 bool GlRenderer::backdropShadowRect(const MeshItem& item, const View& v, const ShadowPass& shadows,
@@ -1108,6 +1213,7 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         glDepthMask(GL_TRUE);
         if (!list.empty()) ++depthWrites_;
     }
+    const bool tracked = drawingTracked();
     for (const MeshItem* m : list) {
         const Material& mat = materialOf(*m);
         // Faint copies sit a little behind, so they show only where the mesh itself is not (in the
@@ -1135,6 +1241,24 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         } else if (m->layerBit != pass.currentBit) {
             setLights(*p, m->layerBit, pass.shadowLight);
             pass.currentBit = m->layerBit;
+        }
+        if (tracked && g) {
+            // The box's corners on the screen; all of it where part of the box lies behind the eye.
+            const Mat4 mvp = pass.view.viewProj * m->world;
+            Vec2 lo{1, 1}, hi{-1, -1};
+            for (int k = 0; k < 8; ++k) {
+                const Vec4 c = mvp * Vec4(k & 1 ? g->boundsMax.x : g->boundsMin.x,
+                                          k & 2 ? g->boundsMax.y : g->boundsMin.y,
+                                          k & 4 ? g->boundsMax.z : g->boundsMin.z, 1);
+                if (c.w <= 1e-6f) {
+                    lo = {-1, -1};
+                    hi = {1, 1};
+                    break;
+                }
+                lo = glm::min(lo, Vec2(c) / c.w);
+                hi = glm::max(hi, Vec2(c) / c.w);
+            }
+            markDrawn(lo, hi);
         }
         drawMesh(*p, *m, mat);
     }
@@ -1191,6 +1315,7 @@ void GlRenderer::setCulling(const GpuMesh& g, const Mat4& world) {
 // --- post-processing -----------------------------------------------------------------------------------
 
 void GlRenderer::drawFullscreen() {
+    if (drawingTracked()) markDrawn({-1, -1}, {1, 1});
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }

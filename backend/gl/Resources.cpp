@@ -46,6 +46,8 @@ bool Target::ensure(int w, int h, GLenum internalFormat, bool withDepth, int sam
         (ownsDepth || !depth) && samples == sampleCount)
         return true;
     release();
+    static std::uint64_t made = 0;
+    generation = ++made;
     width = w;
     height = h;
     format = internalFormat;

@@ -426,6 +426,59 @@ TEST_F(GlFixture, AKeptBackdropShowsWhatDrawingItWouldAndFollowsEveryChange) {
     EXPECT_EQ(gl().stats().backdropsKept, 0);
 }
 
+TEST_F(GlFixture, AKeptBackdropCopiedOnlyWhereDrawnOverGivesTheWholeCopysFrames) {
+    if (!gl().softwareRenderer()) GTEST_SKIP() << "only a software renderer keeps a backdrop's picture";
+    engine.setScreenSize(256, 192);
+    basicScene();
+    auto& wall = GameObject::create("Backdrop");
+    wall.transform().setPosition({0, 0, -2});
+    wall.addComponent<MeshFilter>().mesh = quadMesh(12, 12);
+    auto& wallRenderer = wall.addComponent<MeshRenderer>();
+    wallRenderer.material = std::make_shared<Material>("wall", Shading::Unlit);
+    wallRenderer.material->texture = std::make_shared<Texture2D>(2, 2);
+    for (int i = 0; i < 4; ++i)
+        wallRenderer.material->texture->setPixel(i % 2, i / 2, {0.9f, 0.8f - 0.2f * i, 0.3f, 1});
+    wallRenderer.backdrop = true;
+    wallRenderer.castShadows = false;
+    auto& caster = cube({1, 0.3f, 0.3f, 1}, Shading::Flat, {0, 0, 0}, 0.6f);
+    light->transform().lookAt(Vec3{1, -1, -2});
+    light->shadows = ShadowMode::Hard;
+    Canvas& canvas = screenCanvas();
+    auto& image = uiChild(canvas.gameObject(), "Image");
+    image.addComponent<Image>().color = {0.2f, 1, 0.4f, 0.8f};
+
+    // The same steps with each way of putting the backdrop in: its picture copied where drawn over, copied
+    // whole, and drawn with the rest. Things move, go and come back, and the screen changes size.
+    auto run = [&](int way) {
+        gl().setPartialBackdropCopies(way == 0);
+        wallRenderer.backdrop = way != 2;
+        std::vector<std::vector<std::uint8_t>> frames;
+        long long partial = 0;
+        for (int i = 0; i < 16; ++i) {
+            engine.setScreenSize(i >= 12 && i < 14 ? 200 : 256, 192);
+            caster.setActive(i < 10 || i >= 14);
+            caster.transform().setPosition({-1.2f + 0.15f * static_cast<float>(i % 10), 0.3f, 0});
+            image.setActive(i < 8 || i >= 11);
+            image.getComponent<RectTransform>()->setAnchored({0.1f * static_cast<float>(i % 8), 0.2f},
+                                                             {120, 90});
+            frames.push_back(frame()->data());
+            const long long whole = static_cast<long long>(engine.screenWidth()) * engine.screenHeight();
+            if (gl().stats().backdropsKept == 1 && gl().stats().backdropPixelsCopied < whole) ++partial;
+        }
+        if (way == 0) {
+            EXPECT_GE(partial, 9) << "most frames copy only what was drawn over";
+        } else if (way == 1) {
+            EXPECT_EQ(partial, 0);
+        }
+        return frames;
+    };
+    const auto parts = run(0), whole = run(1), drawn = run(2);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(parts[i] == whole[i]) << "step " << i << ": copied in part, it differs from a whole copy";
+        EXPECT_TRUE(parts[i] == drawn[i]) << "step " << i << ": copied in part, it differs from drawing it";
+    }
+}
+
 TEST_F(GlFixture, HdrCameraBloomsBrightLightAndLdrDoesNot) {
     basicScene();
     camera->background = {0, 0, 0, 1};
