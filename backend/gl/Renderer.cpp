@@ -925,7 +925,8 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     Vec3 cmin{1e30f}, cmax{-1e30f};
     float zmin = 1e30f, zmax = -1e30f;
     bool anyCaster = false;
-    // Each caster with the mesh it casts with: the coarse version where the screen shows it small.
+    // Each caster with the mesh it casts with: the coarse version where the screen shows it small (and
+    // everywhere on a software renderer).
     struct Caster {
         const MeshItem* item;
         std::shared_ptr<Mesh> mesh;
@@ -950,10 +951,13 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
         bool casts =
             m.renderer->castShadows && !(m.renderer->material && isTransparent(*m.renderer->material));
         if (casts) {
+            // A software renderer casts with the coarse version everywhere: it sets up every triangle
+            // on the calling thread, and the coarse outline is within a texel or two of the fine one.
             std::shared_ptr<Mesh> cast = m.meshRef;
             float pixels = 0;
-            if (m.mesh->lowDetail && onScreen(view, *g, m.world, nullptr, &pixels) &&
-                pixels < kLowDetailPixels && gpuMesh(m.mesh->lowDetail))
+            if (m.mesh->lowDetail &&
+                (software_ || (onScreen(view, *g, m.world, nullptr, &pixels) && pixels < kLowDetailPixels)) &&
+                gpuMesh(m.mesh->lowDetail))
                 cast = m.mesh->lowDetail;
             casters.push_back({&m, std::move(cast)});
             anyCaster = true;
