@@ -293,8 +293,8 @@ private:
     void clearDepth();
     void drawFullscreen();
     /// Draws the frame (screen_) over the window's `dw` x `dh` drawable, scaled to fit when the sizes
-    /// differ; false (the renderer failed) when its program does not compile.
-    bool copyToWindow(int dw, int dh);
+    /// differ.
+    void copyToWindow(int dw, int dh);
 
     // CanvasDraw.cpp
     void drawCanvas(Canvas& canvas, const View& view, bool withMeshes);
@@ -339,8 +339,6 @@ private:
     bool software_ = false;
     Program uiProgram_;
     Program depthProgram_, brightProgram_, blurProgram_, compositeProgram_;
-    /// Copies the frame into the window (made at the first frame shown).
-    Program presentProgram_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     GLuint whiteTex_ = 0, dummyShadowTex_ = 0;
     GLuint softDotTex_ = 0; ///< a white dot fading out to its edge, for particles

@@ -385,7 +385,7 @@ void GlRenderer::render(Engine& engine) {
     } else if (windowed_) {
         int dw = 0, dh = 0;
         context_->drawableSize(dw, dh);
-        if (dw > 0 && dh > 0 && !copyToWindow(dw, dh)) return;
+        if (dw > 0 && dh > 0) copyToWindow(dw, dh);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         context_->present();
     } else {
@@ -404,18 +404,16 @@ void GlRenderer::render(Engine& engine) {
     engine_ = nullptr;
 }
 
-bool GlRenderer::copyToWindow(int dw, int dh) {
+void GlRenderer::copyToWindow(int dw, int dh) {
     // Drawn rather than blitted: the frame's format (RGBA) is not the window's (BGRA or BGRX), and a software
-    // renderer blits between the two with a program of its own that it compiles (20 ms of LLVM at start,
-    // never kept in the shader cache); this small program is compiled once and cached like the others.
-    if (!presentProgram_.id()) {
-        if (!presentProgram_.build("present", shaders::fullscreenVertex, shaders::presentFragment)) {
-            fail("a shader did not compile: " + presentProgram_.error());
-            return false;
-        }
-        presentProgram_.use();
-        glUniform1i(presentProgram_.loc("uSource"), 0);
-    }
+    // renderer blits between the two with a program of its own that it compiles at every start (20 ms of
+    // LLVM, never kept in its shader cache). Drawn as a canvas graphic (the frame's texture, untinted), the
+    // copy reuses the canvas program's vertex and triangle stages, which the frame has already made.
+    const UiVertex corners[4] = {{-1, -1, 0, 0, 0, 1, 1, 1, 1},
+                                 {1, -1, 0, 1, 0, 1, 1, 1, 1},
+                                 {1, 1, 0, 1, 1, 1, 1, 1, 1},
+                                 {-1, 1, 0, 0, 1, 1, 1, 1, 1}};
+    const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, dw, dh);
     glDisable(GL_SCISSOR_TEST);
@@ -423,15 +421,21 @@ bool GlRenderer::copyToWindow(int dw, int dh) {
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    presentProgram_.use();
-    glUniform1i(presentProgram_.loc("uScaled"), dw != width_ || dh != height_ ? 1 : 0);
+    uiProgram_.use();
+    const Mat4 identity(1.0f);
+    glUniformMatrix4fv(uiProgram_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
+    // Filtered where the window's drawable has another size than the frame; one texel a pixel otherwise.
     glBindTexture(GL_TEXTURE_2D, screen_.color);
-    drawFullscreen();
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
-    return true;
 }
 
 std::shared_ptr<Texture2D> GlRenderer::readPixels() {

@@ -431,15 +431,5 @@ void main() {
 }
 )";
 
-const char* const presentFragment = R"(in vec2 vUV;
-uniform sampler2D uSource;
-uniform bool uScaled;
-out vec4 fragColor;
-void main() {
-    vec3 c = uScaled ? texture(uSource, vUV).rgb : texelFetch(uSource, ivec2(gl_FragCoord.xy), 0).rgb;
-    fragColor = vec4(c, 1.0);
-}
-)";
-
 } // namespace shaders
 } // namespace tv::gl

@@ -51,9 +51,6 @@ extern const char* const fullscreenVertex;
 extern const char* const brightFragment;
 extern const char* const blurFragment;
 extern const char* const compositeFragment;
-/// The frame copied into the window: one texel per pixel, or filtered when uScaled (the window's drawable
-/// has another size than the frame). Opaque: the window shows no desktop through it.
-extern const char* const presentFragment;
 } // namespace shaders
 
 } // namespace tv::gl

@@ -36,7 +36,15 @@ int mixerVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-MixerAudio::MixerAudio() {
+MixerAudio::MixerAudio(bool openNow) {
+    if (openNow) open();
+}
+
+void MixerAudio::open() {
+    if (opened_) return;
+    opened_ = true;
+    std::map<std::uint64_t, Asked> asked;
+    asked.swap(asked_);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::warning(std::string("Audio is off: ") + SDL_GetError());
         return;
@@ -50,6 +58,8 @@ MixerAudio::MixerAudio() {
     Mix_QuerySpec(&rate_, &format_, &ch);
     channels_ = ch;
     open_ = true;
+    for (const auto& [source, a] : asked)
+        play(source, a.clip, a.volume, a.loop);
 }
 
 MixerAudio::~MixerAudio() {
@@ -104,6 +114,7 @@ Mix_Chunk* MixerAudio::chunkFor(const std::shared_ptr<AudioClip>& clip) {
 }
 
 void MixerAudio::play(std::uint64_t source, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) {
+    if (!opened_ && clip) asked_[source] = {clip, volume, loop};
     if (!open_ || !clip) return;
     Mix_Chunk* chunk = chunkFor(clip);
     if (!chunk) return;
@@ -113,12 +124,14 @@ void MixerAudio::play(std::uint64_t source, const std::shared_ptr<AudioClip>& cl
 }
 
 void MixerAudio::stop(std::uint64_t source) {
+    if (!opened_) asked_.erase(source);
     if (!open_) return;
     auto it = sourceChannels_.find(source);
     if (it != sourceChannels_.end()) Mix_HaltChannel(it->second);
 }
 
 void MixerAudio::setVolume(std::uint64_t source, float volume) {
+    if (auto it = asked_.find(source); !opened_ && it != asked_.end()) it->second.volume = volume;
     if (!open_) return;
     auto it = sourceChannels_.find(source);
     if (it != sourceChannels_.end()) Mix_Volume(it->second, mixerVolume(volume));

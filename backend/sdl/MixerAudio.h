@@ -22,12 +22,18 @@ int mixerVolume(float volume);
 
 class MixerAudio : public AudioDevice {
 public:
-    /// Opens the audio output; when it can't, logs once and plays nothing.
-    MixerAudio();
+    /// Opens the audio output now, or with `openNow` false when open() is called (opening a sound server
+    /// can take a while: the window app does it once its first frame shows). When it can't be opened, logs
+    /// once and plays nothing. Until it opens, what the sources ask for is kept: each source's last clip,
+    /// volume and loop, and whether it was stopped since.
+    explicit MixerAudio(bool openNow = true);
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
 
+    /// Opens the output (does nothing after the first call) and starts what the sources asked to play
+    /// before: their loops, and the sounds that haven't been stopped.
+    void open();
     bool isOpen() const { return open_; }
     void play(std::uint64_t channel, const std::shared_ptr<AudioClip>& clip, float volume,
               bool loop) override;
@@ -46,7 +52,15 @@ private:
     void dropExpired();
     void free(Cached& c);
 
+    struct Asked {
+        std::shared_ptr<AudioClip> clip;
+        float volume = 1;
+        bool loop = false;
+    };
+    bool opened_ = false; ///< open() has run, whether or not the output opened
     bool open_ = false;
+    /// Before open(): what each source asked to play and still plays (by source).
+    std::map<std::uint64_t, Asked> asked_;
     int rate_ = 44100;
     SDL_AudioFormat format_ = AUDIO_S16SYS;
     int channels_ = 2;

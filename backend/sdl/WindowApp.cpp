@@ -111,10 +111,15 @@ bool startSdl(const WindowOptions& options) {
         SDL_Quit();
         return false;
     }
-    // Controllers are welcome but not needed: without the subsystem the game plays on.
+    return true;
+}
+
+/// Controllers are welcome but not needed: without the subsystem the game plays on. Started once the window
+/// shows its first frame (looking for them can take a while), SDL then tells of every controller connected
+/// as if it had just been plugged in.
+void startControllers() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Log::warning(std::string("Game controllers are not available: ") + SDL_GetError());
-    return true;
 }
 
 /// Where the window opens: the size the options ask for, else the remembered window, else the first
@@ -177,9 +182,10 @@ std::pair<int, int> updateSizes(SDL_Window* window, EventInput& input, Session* 
 /// The frame loop: the window's events to input and notifications, one engine frame, present, wait.
 class FrameLoop {
 public:
-    FrameLoop(const WindowOptions& options, Window& win, EventInput& input, Session& session, bool fullscreen)
-        : options_(options), win_(win), input_(input), session_(session), opened_(windowRect(win.window)),
-          windowed_(opened_) {
+    FrameLoop(const WindowOptions& options, Window& win, EventInput& input, Session& session,
+              MixerAudio& audio, bool fullscreen)
+        : options_(options), win_(win), input_(input), session_(session), audio_(audio),
+          opened_(windowRect(win.window)), windowed_(opened_) {
         fullscreen_.set(win_.window, fullscreen);
         // Before the game's first frame, where its settings read whether the window is full screen.
         session_.engine().setFullscreen(fullscreen_.on());
@@ -293,6 +299,11 @@ private:
         // still opens.
         if (frames_ >= kFramesBeforeShowing && (SDL_GetWindowFlags(win_.window) & SDL_WINDOW_HIDDEN))
             SDL_ShowWindow(win_.window);
+        if (!devicesStarted_ && !(SDL_GetWindowFlags(win_.window) & SDL_WINDOW_HIDDEN)) {
+            devicesStarted_ = true;
+            startControllers();
+            audio_.open();
+        }
         if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) running_ = false;
         if (options_.shouldQuit && options_.shouldQuit()) running_ = false;
     }
@@ -325,6 +336,7 @@ private:
     Window& win_;
     EventInput& input_;
     Session& session_;
+    MixerAudio& audio_;
     Fullscreen fullscreen_;
     WindowRect opened_;   ///< the place and size the window opened at
     WindowRect windowed_; ///< the last place and size as a window (not full screen)
@@ -336,6 +348,8 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
     bool running_ = true;
     int frames_ = 0;
+    /// The controllers and the audio output start once the window shows its first frame.
+    bool devicesStarted_ = false;
 };
 
 } // namespace
@@ -356,11 +370,12 @@ int runWindowApp(const WindowOptions& options, SessionSetup setup) {
         EventInput input;
         updateSizes(win.window, input, &session);
 
-        MixerAudio audio;
+        MixerAudio audio(false); // opened with the controllers, once the first frame shows
         DesktopSystem system;
         session.setDevices(renderer.get(), &audio, &system);
         session.start();
-        FrameLoop loop(options, win, input, session, options.fullscreen || (memory && memory->fullscreen));
+        FrameLoop loop(options, win, input, session, audio,
+                       options.fullscreen || (memory && memory->fullscreen));
         loop.run();
         writeWindowMemory(session.store(), loop.lastWindow());
         session.stop();   // flushes the store

@@ -60,6 +60,28 @@ struct ShownProbe : tv::Component {
     }
 };
 
+/// Sees, at each frame, whether the window was hidden, whether SDL's controllers and audio had started and
+/// whether the game had a controller; from the first frame with a controller it holds the virtual pad's A
+/// down.
+struct PadProbe : tv::Component {
+    struct Seen {
+        bool hidden, controllersStarted, audioStarted, connected, aHeld;
+    };
+    static inline std::vector<Seen> seen;
+    static inline SDL_Joystick* pad = nullptr;
+    void update() override {
+        SDL_Window* w = SDL_GetWindowFromID(1);
+        seen.push_back({w && (SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN),
+                        SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0, SDL_WasInit(SDL_INIT_AUDIO) != 0,
+                        tv::Input::gamepadConnected(), tv::Input::gamepadButton("A")});
+        if (tv::Input::gamepadConnected() && !pad) {
+            for (int i = 0; i < SDL_NumJoysticks() && !pad; ++i)
+                if (SDL_JoystickIsVirtual(i)) pad = SDL_JoystickOpen(i);
+            if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+        }
+    }
+};
+
 tv::SessionSetup setup() {
     tv::SessionSetup s;
     s.startScenes = [] {
@@ -158,6 +180,48 @@ TEST(WindowApp, OpensHiddenAndShowsWithTheFirstFrameOfTheSceneThatStays) {
                   if (h.size() != 3) return 10 + static_cast<int>(h.size());
                   // Frame 1: the splash (not presented); frame 2: the probe's scene, presented at its end.
                   return h[0] && h[1] && !h[2] ? 0 : 20 + (h[0] ? 1 : 0) + (h[1] ? 2 : 0) + (h[2] ? 4 : 0);
+              }),
+              0);
+}
+
+TEST(WindowApp, ControllersAndAudioStartOnceTheFirstFrameShowsAndControllersConnectedBeforeAreSeen) {
+    // Exit status: 0 when SDL's controllers and audio were off until the first frame was shown and the
+    // controller plugged in before the start then came through with its button; 10 + what went wrong
+    // otherwise.
+    EXPECT_EQ(inChild([] {
+                  // The offscreen window never has the keyboard's focus, without which SDL keeps a
+                  // controller's input from the app.
+                  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+                  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+                  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return 2;
+                  if (SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0) < 0)
+                      return 3;
+                  tv::SessionSetup s;
+                  s.startScenes = [] {
+                      tv::scene::registerScene("Splash", [] {
+                          tv::GameObject::create("Splash").addComponent<SplashProbe>();
+                          tv::GameObject::create("Pad").addComponent<PadProbe>();
+                      });
+                      tv::scene::registerScene(
+                          "Probe", [] { tv::GameObject::create("Pad").addComponent<PadProbe>(); });
+                      tv::Engine::current().loadSceneNow("Splash");
+                  };
+                  tv::sdl::WindowOptions o;
+                  o.width = 120;
+                  o.height = 200;
+                  o.maxFrames = 6;
+                  if (tv::sdl::runWindowApp(o, s) != 0) return 1;
+                  const auto& seen = PadProbe::seen;
+                  if (seen.size() != 6) return 10;
+                  // Frames 1 and 2 are made before the window shows (the second is presented at its end).
+                  for (int i : {0, 1})
+                      if (!seen[i].hidden || seen[i].controllersStarted || seen[i].audioStarted ||
+                          seen[i].connected)
+                          return 11 + i;
+                  if (seen[2].hidden || !seen[2].controllersStarted || !seen[2].audioStarted) return 13;
+                  if (!seen[2].connected && !seen[3].connected) return 14;
+                  return seen[5].aHeld ? 0 : 15;
               }),
               0);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include "backend/sdl/DesktopSystem.h"
@@ -351,6 +352,32 @@ TEST(MixerAudio, ClipsAreConvertedToTheDeviceFormat) {
     EXPECT_EQ(mixerVolume(1), 128);
     EXPECT_EQ(mixerVolume(3), 128);
     EXPECT_EQ(mixerVolume(-1), 0);
+}
+
+TEST(MixerAudio, WhatTheSourcesAskBeforeTheOutputOpensStartsWhenItOpens) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "tone";
+    clip->samples.assign(44100, 0.25f); // a second
+    MixerAudio audio(false);
+    audio.play(1, clip, 0.5f, true); // a loop, its volume changed before the output opens
+    audio.setVolume(1, 0.25f);
+    audio.play(2, clip, 1, false); // a sound still under way
+    audio.play(3, clip, 1, false); // one stopped again
+    audio.stop(3);
+    EXPECT_FALSE(audio.isOpen());
+    audio.open();
+    ASSERT_TRUE(audio.isOpen());
+    // The sources take mixer channels in their order: 1 and 2 play, 3 never asked for one.
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_Playing(1), 1);
+    EXPECT_EQ(Mix_Volume(0, -1), mixerVolume(0.25f));
+    EXPECT_EQ(Mix_Volume(1, -1), mixerVolume(1));
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    audio.stop(1);
+    audio.open(); // once only: nothing starts again
+    EXPECT_EQ(Mix_Playing(0), 0);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }
 
 } // namespace
