@@ -142,7 +142,12 @@ public:
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         queue_.push_back(c);
         inflight_.push_back(std::move(c));
+        busy_ = true;
         wake_.notify_all();
+    }
+    /// Whether any call is under way (no lock: a check made before every frame of a script).
+    bool busy() const {
+        return busy_;
     }
     std::vector<std::shared_ptr<Call>> inflight() {
         std::lock_guard lock(mutex_);
@@ -151,6 +156,7 @@ public:
     void forget(const std::shared_ptr<Call>& c) {
         std::lock_guard lock(mutex_);
         std::erase(inflight_, c);
+        busy_ = !inflight_.empty();
     }
     /// Waits until every call in `calls` is ready, or the deadline passes.
     void waitReady(const std::vector<std::shared_ptr<Call>>& calls,
@@ -210,6 +216,7 @@ private:
     std::condition_variable wake_, done_;
     std::deque<std::shared_ptr<Call>> queue_;
     std::vector<std::shared_ptr<Call>> inflight_;
+    std::atomic<bool> busy_{false};
     std::thread thread_;
 #endif
 };
@@ -507,6 +514,7 @@ void settle(double seconds) {
     for (const auto& c : network().inflight())
         if (c->ready) deliver(c);
 #else
+    if (!network().busy()) return;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(seconds));

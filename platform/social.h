@@ -120,8 +120,9 @@ void loadBoard(const std::string& board, std::function<void(BoardView)> done);
 /// The board loaded last in this app run, or nothing before one has loaded.
 std::optional<BoardView> lastBoard();
 /// Waits at most `seconds` until no request to the server is under way, and delivers the completions of
-/// those that ended at once: the headless driver calls it before a report, so that scripts see the
-/// answers. The game's frames never wait.
+/// those that ended at once: the headless driver calls it before each frame and report, so that a script
+/// sees each answer in the frame after the one that asked, the same from run to run. The window's frames
+/// never wait. Returns at once when nothing is under way.
 void settle(double seconds);
 
 } // namespace tv::social

@@ -133,6 +133,9 @@ std::optional<int> Driver::step() {
 }
 
 void Driver::frame(const InputState& input) {
+    // The answers of the requests made so far arrive before the frame: a script's run with a server is
+    // the same from run to run, whenever the answers came.
+    if (hooks_.settle) hooks_.settle();
     Engine& e = session_->engine();
     e.setProfiling(options_.printProfile); // a restart brings a new engine
     e.frame(options_.dt, hooks_.deliverInput ? hooks_.deliverInput(input) : input);

@@ -33,8 +33,9 @@ struct DriverHooks {
     std::function<void()> startScenes;
     /// The state as one line of JSON (the `report` command).
     std::function<std::string()> report;
-    /// Called before each report and at the end of the script: lets the answers of requests under way
-    /// arrive (the leaderboard server's), so that reports see them.
+    /// Called before each frame, before each report and at the end of the script: lets the answers of
+    /// requests under way arrive (the leaderboard server's), so that each comes in the frame after the one
+    /// that asked, whatever the time it took, and reports see them.
     std::function<void()> settle;
     /// Makes the offscreen renderer for `--render`; on failure nullptr with `error` set.
     std::function<std::unique_ptr<RenderDevice>(int width, int height, std::string* error)> makeRenderer;

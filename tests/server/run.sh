@@ -302,13 +302,19 @@ start_server games --db "$work/games.db" && {
   fi
   # Keys typed into the name panel are the name's letters, not the controls bound to them (T tilts) nor a
   # press of the focused button (Return sends the name).
+  # The server's answer (here: none) comes in the frame after the request whatever the time it took, so
+  # three runs give the same report.
   printf 'seconds 1\nkey F\nkey T\nkey Return\nframes 3\nreport\n' >"$work/typed.script"
-  t=$("$bin" sim --data-dir "$work/game-typed" --script "$work/typed.script" --server "http://127.0.0.1:1" --player "" \
-    2>/dev/null | tail -n1)
-  if [ "$(jq -c '[.leaderboard.name, .MyCube.mySliderPosition, .MyGameManager.myGameStatus]' <<<"$t")" = '["FT",0,"Intro"]' ]; then
-    ok "keys typed into the name panel make the name and nothing else"
+  t=
+  for run in 1 2 3; do
+    rm -rf "$work/game-typed"
+    t+=$("$bin" sim --data-dir "$work/game-typed" --script "$work/typed.script" --server "http://127.0.0.1:1" --player "" \
+      2>/dev/null | tail -n1 | jq -c '[.leaderboard.name, .MyCube.mySliderPosition, .MyGameManager.myGameStatus]')
+  done
+  if [ "$t" = '["FT",0,"Intro"]["FT",0,"Intro"]["FT",0,"Intro"]' ]; then
+    ok "keys typed into the name panel make the name and nothing else, the same in every run"
   else
-    fail "keys typed into the name panel: $(jq -c '[.leaderboard.name, .MyCube.mySliderPosition, .MyGameManager.myGameStatus]' <<<"$t")"
+    fail "keys typed into the name panel, three runs: $t"
   fi
   # The round played offline goes to the server at the next save after sign-in.
   printf 'seconds 1\nreport\npause\nresume\nseconds 1\nreport\n' >"$work/later.script"
