@@ -113,31 +113,48 @@ size_t FontLibrary::atlasBytes() const {
 
 void FontLibrary::clearGlyphs() {
     glyphs_.clear();
-    atlases_.clear();
+    pagesBySide_.clear();
     pages_.clear();
 }
 
-int FontLibrary::newPage(int pixelSize) {
+int FontLibrary::newPage(int side) {
     AtlasPage p;
-    p.width = p.height = pixelSize <= 20 ? 256 : pixelSize <= 56 ? 512 : pixelSize <= 160 ? 1024 : 2048;
-    p.pixels.assign(static_cast<size_t>(p.width) * p.height, 0);
+    p.width = p.height = side;
+    p.pixels.assign(static_cast<size_t>(side) * side, 0);
     pages_.push_back(std::move(p));
     return static_cast<int>(pages_.size()) - 1;
 }
 
 bool FontLibrary::place(int page, int w, int h, int& x, int& y) {
     AtlasPage& p = pages_[page];
-    const int pad = 1;
-    if (p.shelfX + w + pad > p.width) { // next shelf
-        p.shelfY += p.shelfHeight + pad;
-        p.shelfX = 0;
-        p.shelfHeight = 0;
+    const int pad = 1; // an empty texel between glyphs, so filtering at a glyph's edge reads no other glyph
+    if (w + 2 * pad > p.width) return false;
+    // The shelf that wastes the fewest rows: one at least as tall (but not over twice as tall), or the top
+    // one grown to the glyph's height; else a new shelf above the others.
+    AtlasPage::Shelf* best = nullptr;
+    long bestWaste = 0;
+    for (size_t i = 0; i < p.shelves.size(); ++i) {
+        AtlasPage::Shelf& s = p.shelves[i];
+        const bool top = i + 1 == p.shelves.size();
+        if (s.x + w + pad > p.width || h * 2 < s.height) continue;
+        if (h > s.height && (!top || s.y + h + pad > p.height)) continue;
+        const long waste = h > s.height ? static_cast<long>(h - s.height) * s.x
+                                        : static_cast<long>(s.height - h) * (w + pad);
+        if (!best || waste < bestWaste) {
+            best = &s;
+            bestWaste = waste;
+        }
     }
-    if (p.shelfY + h + pad > p.height || w + pad > p.width) return false;
-    x = p.shelfX + pad;
-    y = p.shelfY + pad;
-    p.shelfX += w + pad;
-    p.shelfHeight = std::max(p.shelfHeight, h);
+    if (!best) {
+        const int base = p.shelves.empty() ? 0 : p.shelves.back().y + p.shelves.back().height + pad;
+        if (base + h + pad > p.height) return false;
+        p.shelves.push_back({base, h, 0});
+        best = &p.shelves.back();
+    }
+    x = best->x + pad;
+    y = best->y + pad;
+    best->x += w + pad;
+    best->height = std::max(best->height, h);
     return true;
 }
 
@@ -165,17 +182,28 @@ const GlyphInfo& FontLibrary::glyph(int face, int pixelSize, char32_t cp) {
     g.bearingY = slot->bitmap_top;
     g.width = w;
     g.height = h;
-    auto& pages = atlases_[{use, pixelSize}];
-    int x = 0, y = 0;
-    if (pages.empty() || !place(pages.back(), w, h, x, y)) {
-        pages.push_back(newPage(pixelSize));
-        if (!place(pages.back(), w, h, x, y)) { // too big for any page: drawn without ink
-            g = GlyphInfo{};
-            g.advance = slot->advance.x / 64.0f;
-            return g;
-        }
+    // Every face and size shares the pages: a size's few glyphs take a few rows, not a page of their own.
+    // A glyph too large for the common pages goes in larger ones.
+    const int need = std::max(w, h) + 2;
+    if (need > 2048) { // too big for any page: drawn without ink
+        g = GlyphInfo{};
+        g.advance = slot->advance.x / 64.0f;
+        return g;
     }
-    AtlasPage& p = pages_[pages.back()];
+    const int side = need <= 512 ? 512 : need <= 1024 ? 1024 : 2048;
+    auto& pages = pagesBySide_[side];
+    int x = 0, y = 0, page = -1;
+    for (int candidate : pages)
+        if (place(candidate, w, h, x, y)) {
+            page = candidate;
+            break;
+        }
+    if (page < 0) { // an empty page of this side takes any glyph that needs it
+        page = newPage(side);
+        pages.push_back(page);
+        place(page, w, h, x, y);
+    }
+    AtlasPage& p = pages_[page];
     // FreeType rows run top to bottom; the page's bottom to top.
     for (int row = 0; row < h; ++row) {
         const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
@@ -183,7 +211,7 @@ const GlyphInfo& FontLibrary::glyph(int face, int pixelSize, char32_t cp) {
         std::copy(src, src + w, dst);
     }
     ++p.version;
-    g.page = pages.back();
+    g.page = page;
     g.x = x;
     g.y = y;
     return g;

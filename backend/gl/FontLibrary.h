@@ -1,5 +1,5 @@
 // Fonts for the canvas texts: faces found through fontconfig, glyphs rasterised by FreeType into atlas
-// pages (one set of pages per face and pixel size), kept in memory for the renderer to upload.
+// pages (shared by every face and pixel size, packed in shelves), kept in memory for the renderer to upload.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,11 @@ struct AtlasPage {
     std::vector<std::uint8_t> pixels;
     /// Bumped whenever a glyph is added, so the renderer knows to upload again.
     std::uint64_t version = 1;
-    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    /// Rows of glyphs, bottom to top: where each starts, its height and where its free part starts.
+    struct Shelf {
+        int y = 0, height = 0, x = 0;
+    };
+    std::vector<Shelf> shelves;
 };
 
 /// Vertical metrics of a face as fractions of its pixel size (the em).
@@ -69,7 +73,7 @@ private:
     struct Face;
     int loadFace(const std::string& path, int index);
     int fallbackFace(int face, char32_t cp);
-    int newPage(int pixelSize);
+    int newPage(int side);
     bool place(int page, int w, int h, int& x, int& y);
 
     void* library_ = nullptr; // FT_Library
@@ -79,8 +83,8 @@ private:
     std::map<std::pair<std::string, int>, int> byFile_;
     std::map<char32_t, int> fallback_;
     std::map<std::tuple<int, int, char32_t>, GlyphInfo> glyphs_;
-    /// Pages of each (face, pixel size), the last one being filled.
-    std::map<std::pair<int, int>, std::vector<int>> atlases_;
+    /// The pages of each side (glyphs go in the smallest side they fit), in the order they were made.
+    std::map<int, std::vector<int>> pagesBySide_;
     std::vector<AtlasPage> pages_;
 };
 
