@@ -253,6 +253,9 @@ private:
     MeshLists sortMeshes(const View& view, const std::vector<const MeshItem*>& items, const Vec4* clip);
     /// Draws one list, opaque (depth written) or blended.
     void drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>& list, bool blended);
+    /// Whether a surface drawn without a shadow map takes the hard-shadow program (see the definition).
+    bool sharesShadowProgram(const MeshPass& pass, const MeshItem& m, const GpuMesh& g, Shading shading,
+                             int lights, bool textured, bool orient) const;
     /// Makes `p` the program in use with the view's and the shadow map's uniforms.
     void useMeshProgram(Program& p, const MeshPass& pass, int variant);
     const Material& materialOf(const MeshItem& m) const;
@@ -335,6 +338,10 @@ private:
     Program meshPrograms_[kShadingKinds][3][kMaxLights + 1][2][2][2];
     /// Set while a camera that asks for HDR draws straight to its target: the meshes tone map.
     bool toneMapMeshes_ = false;
+    /// Set while the kept backdrop's picture is drawn without its shadow.
+    bool drawingUnshadowedBackdrop_ = false;
+    /// Whether a light of this frame casts shadows.
+    bool shadowsCast_ = false;
     /// Mesa's llvmpipe or softpipe (or another renderer without a GPU): every pass costs the CPU.
     bool software_ = false;
     Program uiProgram_;

@@ -107,9 +107,10 @@ bool GlRenderer::initialise(std::string* error) {
     std::string name = renderer ? renderer : "";
     software_ = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
                 name.find("Software") != std::string::npos || name.find("SWR") != std::string::npos;
-    // The other mesh variants are made on first use; this one shows at once whether they compile here.
-    Program& first = meshPrograms_[0][0][1][0][1][0];
-    if (!buildMeshProgram(first, 0, 0, 1, false, true, false))
+    // The other mesh variants are made on first use; this one (flat, hard shadows, one light: the stage's
+    // commonest) shows at once whether they compile here.
+    Program& first = meshPrograms_[0][1][1][0][0][0];
+    if (!buildMeshProgram(first, 0, 1, 1, false, false, false))
         return setError("a shader did not compile: " + first.error());
 
     glGenVertexArrays(1, &emptyVao_);
@@ -317,6 +318,10 @@ void GlRenderer::render(Engine& engine) {
     }
     gather(engine);
     addMotionGhosts();
+    shadowsCast_ = std::any_of(lights_.begin(), lights_.end(), [](const LightInfo& li) {
+        return li.light->type == LightType::Directional && li.light->shadows != ShadowMode::None &&
+               li.light->intensity > 0;
+    });
     stats_.drawCalls = 0;
     stats_.triangles = 0;
     stats_.hdrFrames = 0;
@@ -725,10 +730,13 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
         const Color b = cam.background;
         glClearColor(b.r, b.g, b.b, b.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (withShadow)
+        if (withShadow) {
             drawMeshes(v, {&item}, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
-        else
+        } else {
+            drawingUnshadowedBackdrop_ = true; // drawn once: with the program that shades its shadow again
             drawMeshes(v, {&item}, -1, Mat4(1.0f), 0, false);
+            drawingUnshadowedBackdrop_ = false;
+        }
         backdropValid_ = true;
         backdropShadowed_ = withShadow;
         backdropBase_ = base;
@@ -1239,7 +1247,11 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         // A faint copy is drawn in its colour, unlit: in a smear nobody sees the light on it, and a
         // software renderer pays for the lighting of every pixel.
         const Shading shading = m->ghostAlpha > 0 ? Shading::Unlit : mat.shading;
-        Program* p = meshProgram(shading, variant, lightCount(m->layerBit), mat.texture != nullptr, orient);
+        const int lights = lightCount(m->layerBit);
+        const bool textured = mat.texture != nullptr;
+        if (variant == 0 && m->ghostAlpha <= 0 && g && sharesShadowProgram(pass, *m, *g, shading, lights, textured, orient))
+            variant = 1;
+        Program* p = meshProgram(shading, variant, lights, textured, orient);
         if (!p) return;
         if (p != pass.current) {
             pass.current = p;
@@ -1270,6 +1282,24 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         }
         drawMesh(*p, *m, mat);
     }
+}
+
+bool GlRenderer::sharesShadowProgram(const MeshPass& pass, const MeshItem& m, const GpuMesh& g, Shading shading,
+                                     int lights, bool textured, bool orient) const {
+    // Each program a software renderer compiles holds about a megabyte of the driver's code and state. A
+    // surface drawn without a shadow map may take the hard-shadow program instead of a program of its own:
+    // its uniforms say there is no shadow (the same pixels), and the renderer runs the shadow test anyway,
+    // so this is only where few pixels pay for it: the kept backdrop's picture (drawn once and kept), and
+    // surfaces small on the target (the hard-shadow program already made, or about to be made for the
+    // scene's shadows).
+    if (!software_) return false;
+    if (drawingUnshadowedBackdrop_) return true;
+    float pixels = 0;
+    if (onScreen(pass.view, g, m.world, nullptr, &pixels) && pixels >= kLowDetailPixels) return false;
+    const int k = std::clamp(static_cast<int>(shading), 0, kShadingKinds - 1);
+    const int n = std::clamp(lights, 0, kMaxLights);
+    if (meshPrograms_[k][1][n][textured ? 1 : 0][orient ? 1 : 0][0].id()) return true;
+    return !meshPrograms_[k][0][n][textured ? 1 : 0][orient ? 1 : 0][0].id() && shadowsCast_;
 }
 
 void GlRenderer::useMeshProgram(Program& p, const MeshPass& pass, int variant) {
