@@ -1249,7 +1249,8 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         const Shading shading = m->ghostAlpha > 0 ? Shading::Unlit : mat.shading;
         const int lights = lightCount(m->layerBit);
         const bool textured = mat.texture != nullptr;
-        if (variant == 0 && m->ghostAlpha <= 0 && g && sharesShadowProgram(pass, *m, *g, shading, lights, textured, orient))
+        if (variant == 0 && m->ghostAlpha <= 0 && g &&
+            sharesShadowProgram(pass, *m, *g, shading, lights, textured, orient))
             variant = 1;
         Program* p = meshProgram(shading, variant, lights, textured, orient);
         if (!p) return;
@@ -1284,8 +1285,8 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
     }
 }
 
-bool GlRenderer::sharesShadowProgram(const MeshPass& pass, const MeshItem& m, const GpuMesh& g, Shading shading,
-                                     int lights, bool textured, bool orient) const {
+bool GlRenderer::sharesShadowProgram(const MeshPass& pass, const MeshItem& m, const GpuMesh& g,
+                                     Shading shading, int lights, bool textured, bool orient) const {
     // Each program a software renderer compiles holds about a megabyte of the driver's code and state. A
     // surface drawn without a shadow map may take the hard-shadow program instead of a program of its own:
     // its uniforms say there is no shadow (the same pixels), and the renderer runs the shadow test anyway,

@@ -928,6 +928,43 @@ TEST_F(GlFixture, SmallMeshesDrawTheirCoarserVersion) {
     }
 }
 
+TEST_F(GlFixture, SmallSurfacesWithoutAShadowMapLookTheSameDrawnWithTheShadowedProgram) {
+    if (!gl().softwareRenderer()) GTEST_SKIP() << "only a software renderer shares the programs";
+    std::string error;
+    auto other = gl::createOffscreenRenderer(kW, kH, &error);
+    ASSERT_TRUE(other) << error;
+    basicScene();
+    camera->allowHDR = false;
+    light->transform().lookAt(Vec3{0.3f, -0.4f, -1});
+    // A small cube, a few dozen pixels, turned so that the light falls on it at a slant.
+    auto& small = cube({0.9f, 0.5f, 0.2f, 1}, Shading::Flat, {0, 0, 0}, 0.6f);
+    small.transform().setRotation(glm::quat(Vec3{0.5f, 0.7f, 0.2f}));
+    auto& material = *small.getComponent<MeshRenderer>()->material;
+    material.setColor("_EmissionColor", {0.05f, 0.0f, 0.1f, 1});
+    auto centre = [&](RenderDevice& d) {
+        engine.setRenderDevice(&d);
+        engine.frame(1.0f / 60, input);
+        return d.readPixels()->pixel(kW / 2, kH / 2);
+    };
+    for (Shading s :
+         {Shading::Flat, Shading::Metal, Shading::Wood, Shading::Glow, Shading::Unlit, Shading::Gem}) {
+        material.shading = s;
+        // This renderer draws the shadows first, then none: the cube keeps the shadowed program...
+        light->shadows = ShadowMode::Hard;
+        centre(*device);
+        const int programs = gl().stats().programs;
+        light->shadows = ShadowMode::None;
+        const Color shared = centre(*device);
+        EXPECT_EQ(gl().stats().programs, programs)
+            << "no program of its own, shading " << static_cast<int>(s);
+        // ...and shows what the other, which has drawn no shadow yet, shows with a program of its own.
+        const Color own = centre(*other);
+        EXPECT_TRUE(near(shared, own, 1.5f / 255)) << "shading " << static_cast<int>(s);
+        EXPECT_GT(own.r + own.g + own.b, 0.1f) << "the cube is drawn, shading " << static_cast<int>(s);
+    }
+    engine.setRenderDevice(device.get());
+}
+
 TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
     basicScene();
     camera->allowHDR = false;

@@ -193,3 +193,54 @@ TEST(TextMarkup, Colours) {
     EXPECT_FALSE(parseMarkupColor("#zzzzzz", c));
     EXPECT_FALSE(parseMarkupColor("mauve", c));
 }
+
+TEST_F(TextFixture, GlyphsOfEveryFaceAndSizeSharePagesEachInItsOwnRectangle) {
+    const int faces[] = {fonts.face("DejaVu Sans", false), fonts.face("DejaVu Sans", true)};
+    struct Placed {
+        GlyphInfo g;
+        int px;
+    };
+    std::vector<Placed> placed;
+    for (int face : faces)
+        for (int px = 8; px <= 300; px += px < 80 ? 3 : 37)
+            for (char32_t cp : std::u32string(U"AgjQ|.W@ly_"))
+                if (const GlyphInfo& g = fonts.glyph(face, px, cp); g.page >= 0) placed.push_back({g, px});
+    ASSERT_GT(placed.size(), 400u);
+    // The pages of 512 texels (all but the largest sizes) are filled well: every size's few glyphs take
+    // rows of a shared page, not a page of their own.
+    long inked = 0, pageArea = 0;
+    for (const Placed& p : placed)
+        if (fonts.pages()[p.g.page].width == 512) inked += static_cast<long>(p.g.width) * p.g.height;
+    for (const AtlasPage& p : fonts.pages())
+        if (p.width == 512) pageArea += static_cast<long>(p.width) * p.height;
+    ASSERT_GT(pageArea, 0);
+    EXPECT_GT(static_cast<double>(inked) / static_cast<double>(pageArea), 0.5);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const GlyphInfo& a = placed[i].g;
+        const AtlasPage& page = fonts.pages()[a.page];
+        ASSERT_GE(a.x, 1);
+        ASSERT_GE(a.y, 1);
+        ASSERT_LE(a.x + a.width, page.width);
+        ASSERT_LE(a.y + a.height, page.height);
+        // No two glyphs share a texel, nor touch: filtering at an edge reads only empty texels next to it.
+        for (size_t j = 0; j < i; ++j) {
+            const GlyphInfo& b = placed[j].g;
+            if (b.page != a.page) continue;
+            const bool apart =
+                a.x + a.width < b.x || b.x + b.width < a.x || a.y + a.height < b.y || b.y + b.height < a.y;
+            ASSERT_TRUE(apart) << "glyphs " << i << " and " << j << " at " << placed[i].px << " and "
+                               << placed[j].px << " pixels";
+        }
+        // Each holds its own ink: some coverage inside, for every glyph but the thinnest.
+        int ink = 0;
+        for (int y = a.y; y < a.y + a.height; ++y)
+            for (int x = a.x; x < a.x + a.width; ++x)
+                ink += page.pixels[static_cast<size_t>(y) * page.width + x] > 0;
+        EXPECT_GT(ink, 0) << "glyph " << i;
+    }
+    // Laid out again, a text finds its glyphs where they were put.
+    auto t = layoutText(fonts, request("AgjQ"));
+    ASSERT_EQ(t.quads.size(), 4u);
+    const AtlasPage& page = fonts.pages()[t.quads[0].page];
+    EXPECT_EQ(page.width, 512);
+}
