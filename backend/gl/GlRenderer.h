@@ -253,6 +253,9 @@ private:
     MeshLists sortMeshes(const View& view, const std::vector<const MeshItem*>& items, const Vec4* clip);
     /// Draws one list, opaque (depth written) or blended.
     void drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>& list, bool blended);
+    /// Folds the variants that compile to the same program into one (the lights and normals' turning of
+    /// surfaces that don't use them).
+    static void canonicalVariant(int shading, int& lights, bool& orient);
     /// Whether a surface drawn without a shadow map takes the hard-shadow program (see the definition).
     bool sharesShadowProgram(const MeshPass& pass, const MeshItem& m, const GpuMesh& g, Shading shading,
                              int lights, bool textured, bool orient) const;
@@ -292,6 +295,8 @@ private:
     void markDrawnPixels(int x0, int y0, int x1, int y1);
     /// Marks what a clear of the bound target's colour reaches (all of it, or the scissor box).
     void markCleared();
+    /// Lets the shader compiler go of its built-in functions once no program has been made for a while.
+    void restCompiler();
     /// Clears the bound target's depth, unless nothing wrote any since it was last cleared.
     void clearDepth();
     void drawFullscreen();
@@ -342,6 +347,13 @@ private:
     bool drawingUnshadowedBackdrop_ = false;
     /// Whether a light of this frame casts shadows.
     bool shadowsCast_ = false;
+    /// Programs made so far (all kinds), their number at the last frame's end, the frames drawn since one
+    /// was last made, and whether the shader compiler may still hold its built-in functions.
+    long programsBuilt_ = 1, programsSeen_ = 0;
+    int compilerIdleFrames_ = 0;
+    bool compilerHeld_ = true;
+    /// Frames without a new program after which the shader compiler lets go of its built-in functions.
+    static constexpr int kCompilerRestFrames = 60;
     /// Mesa's llvmpipe or softpipe (or another renderer without a GPU): every pass costs the CPU.
     bool software_ = false;
     Program uiProgram_;

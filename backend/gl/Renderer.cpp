@@ -402,6 +402,7 @@ void GlRenderer::render(Engine& engine) {
     frameDrawn_ = true;
     lastFrameStale_ = true;
     sweepCaches();
+    restCompiler();
     if (GLenum e = glGetError(); e != GL_NO_ERROR && !reportedGlError_) {
         reportedGlError_ = true;
         Log::warning("OpenGL reported error " + std::to_string(e) + " while drawing a frame.");
@@ -441,6 +442,21 @@ void GlRenderer::copyToWindow(int dw, int dh) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::restCompiler() {
+    // A software renderer's shader compiler keeps its built-in functions (megabytes) from one compile to
+    // the next. Once no program has been made for a while they are let go; the next compile makes them
+    // again, in a few milliseconds.
+    if (!software_) return;
+    if (programsBuilt_ != programsSeen_) {
+        programsSeen_ = programsBuilt_;
+        compilerIdleFrames_ = 0;
+        compilerHeld_ = true;
+    } else if (compilerHeld_ && ++compilerIdleFrames_ >= kCompilerRestFrames) {
+        glReleaseShaderCompiler();
+        compilerHeld_ = false;
+    }
 }
 
 std::shared_ptr<Texture2D> GlRenderer::readPixels() {
@@ -1040,6 +1056,7 @@ Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool 
     int k = std::clamp(static_cast<int>(shading), 0, kShadingKinds - 1);
     shadows = std::clamp(shadows, 0, 2);
     lights = std::clamp(lights, 0, kMaxLights);
+    canonicalVariant(k, lights, orient);
     // A software renderer keeps fewer programs (each compiled one holds about a megabyte of the driver's
     // code and state): tone mapping is a uniform switch (see useMeshProgram) instead of a variant.
     const int toneMap = software_ ? 0 : toneMapMeshes_ ? 1 : 0;
@@ -1051,6 +1068,7 @@ Program* GlRenderer::meshProgram(Shading shading, int shadows, int lights, bool 
         return nullptr;
     }
     ++stats_.programs;
+    ++programsBuilt_;
     return &p;
 }
 
@@ -1285,6 +1303,17 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
     }
 }
 
+void GlRenderer::canonicalVariant(int shading, int& lights, bool& orient) {
+    // An unlit surface uses neither the lights nor its normals, and a gem lights each facet by its own
+    // normal, turned toward the viewer: the variants that differ only there are one program.
+    if (shading == static_cast<int>(Shading::Unlit)) {
+        lights = 0;
+        orient = false;
+    } else if (shading == static_cast<int>(Shading::Gem)) {
+        orient = false;
+    }
+}
+
 bool GlRenderer::sharesShadowProgram(const MeshPass& pass, const MeshItem& m, const GpuMesh& g,
                                      Shading shading, int lights, bool textured, bool orient) const {
     // Each program a software renderer compiles holds about a megabyte of the driver's code and state. A
@@ -1298,7 +1327,8 @@ bool GlRenderer::sharesShadowProgram(const MeshPass& pass, const MeshItem& m, co
     float pixels = 0;
     if (onScreen(pass.view, g, m.world, nullptr, &pixels) && pixels >= kLowDetailPixels) return false;
     const int k = std::clamp(static_cast<int>(shading), 0, kShadingKinds - 1);
-    const int n = std::clamp(lights, 0, kMaxLights);
+    int n = std::clamp(lights, 0, kMaxLights);
+    canonicalVariant(k, n, orient);
     if (meshPrograms_[k][1][n][textured ? 1 : 0][orient ? 1 : 0][0].id()) return true;
     return !meshPrograms_[k][0][n][textured ? 1 : 0][orient ? 1 : 0][0].id() && shadowsCast_;
 }
@@ -1381,6 +1411,7 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
                 fail("a shader did not compile: " + p.p->error());
                 return;
             }
+        programsBuilt_ += 3;
     }
     int qw = std::max(1, (hdr.width + 3) / 4), qh = std::max(1, (hdr.height + 3) / 4);
     int bw = std::max(1, (qw + 1) / 2), bh = std::max(1, (qh + 1) / 2);

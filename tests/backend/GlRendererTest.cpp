@@ -965,6 +965,32 @@ TEST_F(GlFixture, SmallSurfacesWithoutAShadowMapLookTheSameDrawnWithTheShadowedP
     engine.setRenderDevice(device.get());
 }
 
+TEST_F(GlFixture, ProgramsMadeAfterTheShaderCompilerRestedDrawAsTheFirstOnes) {
+    std::string error;
+    auto other = gl::createOffscreenRenderer(kW, kH, &error);
+    ASSERT_TRUE(other) << error;
+    basicScene();
+    auto& obj = cube({0.8f, 0.6f, 0.3f, 1}, Shading::Flat);
+    obj.transform().setRotation(glm::quat(Vec3{0.4f, 0.6f, 0.1f}));
+    auto& material = *obj.getComponent<MeshRenderer>()->material;
+    auto centre = [&](RenderDevice& d) {
+        engine.setRenderDevice(&d);
+        engine.frame(1.0f / 60, input);
+        return d.readPixels()->pixel(kW / 2, kH / 2);
+    };
+    // Long enough without a new program for the compiler to let go of its built-in functions (a second's
+    // frames), then a kind of surface that needs new programs, against a renderer that never rested.
+    for (int i = 0; i < 90; ++i)
+        centre(*device);
+    for (Shading s : {Shading::Wood, Shading::Gem}) {
+        material.shading = s;
+        const Color rested = centre(*device), fresh = centre(*other);
+        EXPECT_TRUE(near(rested, fresh, 1.0f / 255)) << "shading " << static_cast<int>(s);
+        EXPECT_GT(rested.r, 0.1f);
+    }
+    engine.setRenderDevice(device.get());
+}
+
 TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
     basicScene();
     camera->allowHDR = false;
