@@ -6,11 +6,73 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "platform/audio.h"
 #include "platform/log.h"
 
 namespace tv::sdl {
+
+namespace {
+
+/// SDL_mixer's functions the device uses. On the desktop the library is loaded when the output opens
+/// (after the game's first frame): linked to the program, it and the decoders it brings (about twenty
+/// libraries) would be loaded and linked before `main`, 3 ms of every start. The browser links it.
+struct Mixer {
+    int (*openAudio)(int, Uint16, int, int);
+    int (*querySpec)(int*, Uint16*, int*);
+    void (*closeAudio)();
+    int (*allocateChannels)(int);
+    Mix_Chunk* (*getChunk)(int);
+    void (*freeChunk)(Mix_Chunk*);
+    Mix_Chunk* (*quickLoadRaw)(Uint8*, Uint32);
+    int (*volume)(int, int);
+    int (*playChannelTimed)(int, Mix_Chunk*, int, int);
+    int (*haltChannel)(int);
+};
+
+/// The functions, or nullptr with `why` set when the library can't be loaded.
+const Mixer* mixer(std::string* why = nullptr) {
+#ifdef __EMSCRIPTEN__
+    (void)why;
+    static const Mixer linked{Mix_OpenAudio,        Mix_QuerySpec,  Mix_CloseAudio,    Mix_AllocateChannels,
+                              Mix_GetChunk,         Mix_FreeChunk,  Mix_QuickLoad_RAW, Mix_Volume,
+                              Mix_PlayChannelTimed, Mix_HaltChannel};
+    return &linked;
+#else
+    static std::string failure;
+    static const Mixer* loaded = []() -> const Mixer* {
+        void* lib = SDL_LoadObject(TORVANE_MIXER_LIBRARY);
+        if (!lib) {
+            failure = SDL_GetError();
+            return nullptr;
+        }
+        static Mixer m;
+        bool ok = true;
+        auto get = [&](auto& f, const char* name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(SDL_LoadFunction(lib, name));
+            ok = ok && f;
+        };
+        get(m.openAudio, "Mix_OpenAudio");
+        get(m.querySpec, "Mix_QuerySpec");
+        get(m.closeAudio, "Mix_CloseAudio");
+        get(m.allocateChannels, "Mix_AllocateChannels");
+        get(m.getChunk, "Mix_GetChunk");
+        get(m.freeChunk, "Mix_FreeChunk");
+        get(m.quickLoadRaw, "Mix_QuickLoad_RAW");
+        get(m.volume, "Mix_Volume");
+        get(m.playChannelTimed, "Mix_PlayChannelTimed");
+        get(m.haltChannel, "Mix_HaltChannel");
+        if (!ok) failure = std::string(TORVANE_MIXER_LIBRARY) + " lacks a function: " + SDL_GetError();
+        return ok ? &m : nullptr;
+    }();
+    if (!loaded && why) *why = failure;
+    return loaded;
+#endif
+}
+
+} // namespace
 
 std::vector<std::uint8_t> convertClip(const AudioClip& clip, SDL_AudioFormat format, int channels, int rate) {
     if (clip.samples.empty() || clip.sampleRate <= 0) return {};
@@ -45,17 +107,22 @@ void MixerAudio::open() {
     opened_ = true;
     std::map<std::uint64_t, Asked> asked;
     asked.swap(asked_);
+    std::string why;
+    if (!mixer(&why)) {
+        Log::warning("Audio is off: SDL_mixer can't be loaded: " + why);
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::warning(std::string("Audio is off: ") + SDL_GetError());
         return;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        Log::warning(std::string("Audio is off: ") + Mix_GetError());
+    if (mixer()->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        Log::warning(std::string("Audio is off: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     int ch = 2;
-    Mix_QuerySpec(&rate_, &format_, &ch);
+    mixer()->querySpec(&rate_, &format_, &ch);
     channels_ = ch;
     open_ = true;
     for (const auto& [source, a] : asked)
@@ -64,19 +131,19 @@ void MixerAudio::open() {
 
 MixerAudio::~MixerAudio() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    mixer()->haltChannel(-1);
     for (auto& [key, c] : chunks_)
         free(c);
     chunks_.clear();
-    Mix_CloseAudio();
+    mixer()->closeAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void MixerAudio::free(Cached& c) {
     if (!c.chunk) return;
-    for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
-        if (Mix_GetChunk(ch) == c.chunk) Mix_HaltChannel(ch);
-    Mix_FreeChunk(c.chunk); // the data is ours (quick-loaded), freed with the entry
+    for (int ch = 0; ch < mixer()->allocateChannels(-1); ++ch)
+        if (mixer()->getChunk(ch) == c.chunk) mixer()->haltChannel(ch);
+    mixer()->freeChunk(c.chunk); // the data is ours (quick-loaded), freed with the entry
     c.chunk = nullptr;
 }
 
@@ -95,7 +162,7 @@ int MixerAudio::mixerChannel(std::uint64_t source) {
     auto it = sourceChannels_.find(source);
     if (it != sourceChannels_.end()) return it->second;
     int ch = static_cast<int>(sourceChannels_.size());
-    if (ch >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(std::max(8, (ch + 1) * 2));
+    if (ch >= mixer()->allocateChannels(-1)) mixer()->allocateChannels(std::max(8, (ch + 1) * 2));
     sourceChannels_[source] = ch;
     return ch;
 }
@@ -107,7 +174,7 @@ Mix_Chunk* MixerAudio::chunkFor(const std::shared_ptr<AudioClip>& clip) {
     Cached c;
     c.clip = clip;
     c.data = convertClip(*clip, format_, channels_, rate_);
-    if (!c.data.empty()) c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
+    if (!c.data.empty()) c.chunk = mixer()->quickLoadRaw(c.data.data(), static_cast<Uint32>(c.data.size()));
     if (!c.chunk) Log::warning("The sound '" + clip->name + "' can't be played on this audio device.");
     // Kept even when it failed, so the warning comes once per clip.
     return chunks_.emplace(clip.get(), std::move(c)).first->second.chunk;
@@ -119,22 +186,22 @@ void MixerAudio::play(std::uint64_t source, const std::shared_ptr<AudioClip>& cl
     Mix_Chunk* chunk = chunkFor(clip);
     if (!chunk) return;
     int ch = mixerChannel(source);
-    Mix_Volume(ch, mixerVolume(volume));
-    Mix_PlayChannel(ch, chunk, loop ? -1 : 0);
+    mixer()->volume(ch, mixerVolume(volume));
+    mixer()->playChannelTimed(ch, chunk, loop ? -1 : 0, -1);
 }
 
 void MixerAudio::stop(std::uint64_t source) {
     if (!opened_) asked_.erase(source);
     if (!open_) return;
     auto it = sourceChannels_.find(source);
-    if (it != sourceChannels_.end()) Mix_HaltChannel(it->second);
+    if (it != sourceChannels_.end()) mixer()->haltChannel(it->second);
 }
 
 void MixerAudio::setVolume(std::uint64_t source, float volume) {
     if (auto it = asked_.find(source); !opened_ && it != asked_.end()) it->second.volume = volume;
     if (!open_) return;
     auto it = sourceChannels_.find(source);
-    if (it != sourceChannels_.end()) Mix_Volume(it->second, mixerVolume(volume));
+    if (it != sourceChannels_.end()) mixer()->volume(it->second, mixerVolume(volume));
 }
 
 } // namespace tv::sdl
