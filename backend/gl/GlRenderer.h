@@ -45,7 +45,7 @@ struct Target {
 /// Where one target's colour may have been drawn since a point in time (the last copy of the backdrop's
 /// kept picture into it), in square tiles: a tile is marked once anything may have drawn in it.
 struct DrawnArea {
-    static constexpr int kTile = 32;
+    static constexpr int kTile = 16;
     GLuint fbo = 0;
     std::uint64_t generation = 0; ///< the target's; 0: tracking nothing
     int width = 0, height = 0, columns = 0, rows = 0;
@@ -60,8 +60,9 @@ struct DrawnArea {
     }
     /// Marks the target pixels [x0, x1) x [y0, y1) (clipped to the target).
     void mark(int x0, int y0, int x1, int y1);
-    /// Rectangles (x, y, width, height in target pixels) that cover every marked tile once.
-    std::vector<std::array<int, 4>> rectangles() const;
+    /// Rectangles (x, y, width, height in target pixels) that cover every marked tile once, leaving out
+    /// the tiles that lie wholly inside `skip` (x, y, width, height).
+    std::vector<std::array<int, 4>> rectangles(const int skip[4]) const;
 };
 
 /// How one view sees the world: a camera, or the screen for a canvas without one.
@@ -229,6 +230,10 @@ private:
     /// the region reaching behind the camera).
     bool backdropShadowRect(const MeshItem& item, const View& v, const ShadowPass& shadows,
                             const Target& draw, int rect[4]);
+    /// Whether drawing the backdrop shades every pixel of `rect` (x, y, w, h on the target) over what was
+    /// there: opaque, and a quad (two triangles along a diagonal) seen in front of the eye, within the
+    /// depth range, whose outline holds the rectangle with a pixel to spare.
+    bool backdropCovers(const MeshItem& item, const View& v, const Target& draw, const int rect[4]) const;
     bool renderShadowMap(const View& view, const LightInfo& light, Mat4& lightViewProj, float& normalOffset);
     /// Draws meshes lit for the view; those outside the view (or outside `clip`, screen pixels) are skipped.
     void drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,

@@ -766,10 +766,14 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw.fbo);
     glDisable(GL_SCISSOR_TEST);
+    const bool redrawsShadow = !backdropShadowed_ && shadowCast;
     if (partialBackdropCopies_ && drawn_.tracks(draw) && drawnPicture_ == backdropPicture_) {
         // The target still holds this picture's last copy wherever nothing was drawn since: only the
-        // tiles drawn over are copied again (at 1080 x 1920 the whole picture is 8 MB).
-        for (const auto& r : drawn_.rectangles()) {
+        // tiles drawn over are copied again (at 1080 x 1920 the whole picture is 8 MB), but for those
+        // inside the shadow's rectangle where the backdrop, shaded again there next, covers every pixel.
+        int skip[4] = {0, 0, 0, 0};
+        if (redrawsShadow && backdropCovers(item, v, draw, rect)) std::copy(rect, rect + 4, skip);
+        for (const auto& r : drawn_.rectangles(skip)) {
             glBlitFramebuffer(r[0], r[1], r[0] + r[2], r[1] + r[3], r[0], r[1], r[0] + r[2], r[1] + r[3],
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
             stats_.backdropPixelsCopied += static_cast<long long>(r[2]) * r[3];
@@ -784,7 +788,7 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
     glBindFramebuffer(GL_FRAMEBUFFER, draw.fbo);
     glViewport(0, 0, draw.width, draw.height);
     copy.copied = true;
-    if (!backdropShadowed_ && shadowCast) {
+    if (redrawsShadow) {
         if (usable) ++stats_.backdropShadowsRedrawn;
         std::copy(rect, rect + 4, copy.shadowRect);
     }
@@ -811,19 +815,25 @@ void DrawnArea::mark(int x0, int y0, int x1, int y1) {
         std::fill_n(tiles.begin() + r * columns + x0 / kTile, (x1 - 1) / kTile - x0 / kTile + 1, 1);
 }
 
-std::vector<std::array<int, 4>> DrawnArea::rectangles() const {
+std::vector<std::array<int, 4>> DrawnArea::rectangles(const int skip[4]) const {
     // Each row's runs of marked tiles, a run continuing the same run of the row below into one rectangle.
     std::vector<std::array<int, 4>> out;
     std::vector<std::pair<int, size_t>> open, next; // a run's first column, its rectangle
+    auto marked = [&](int r, int c) {
+        if (!tiles[r * columns + c]) return false;
+        const int x0 = c * kTile, y0 = r * kTile;
+        const int x1 = std::min(x0 + kTile, width), y1 = std::min(y0 + kTile, height);
+        return !(x0 >= skip[0] && y0 >= skip[1] && x1 <= skip[0] + skip[2] && y1 <= skip[1] + skip[3]);
+    };
     for (int r = 0; r < rows; ++r) {
         next.clear();
         for (int c = 0; c < columns;) {
-            if (!tiles[r * columns + c]) {
+            if (!marked(r, c)) {
                 ++c;
                 continue;
             }
             const int c0 = c;
-            while (c < columns && tiles[r * columns + c])
+            while (c < columns && marked(r, c))
                 ++c;
             const int x = c0 * kTile, w = std::min(c * kTile, width) - x;
             auto below = std::find_if(open.begin(), open.end(), [&](const std::pair<int, size_t>& o) {
@@ -875,6 +885,48 @@ void GlRenderer::markDrawn(Vec2 ndcMin, Vec2 ndcMax) {
 
 void GlRenderer::markCleared() {
     if (drawingTracked()) markDrawnPixels(0, 0, drawn_.width, drawn_.height);
+}
+
+bool GlRenderer::backdropCovers(const MeshItem& item, const View& v, const Target& draw,
+                                const int rect[4]) const {
+    const Mesh& mesh = *item.mesh;
+    if (rect[2] <= 0 || rect[3] <= 0 || isTransparent(materialOf(item)) || item.ghostAlpha > 0 ||
+        mesh.positions.size() != 4 || mesh.indices.size() != 6)
+        return false;
+    // The two triangles share a diagonal: its ends, and each triangle's third corner.
+    const std::uint32_t* t0 = mesh.indices.data();
+    const std::uint32_t* t1 = t0 + 3;
+    std::vector<std::uint32_t> shared, own;
+    for (int k = 0; k < 3; ++k) {
+        if (t0[k] >= 4 || t1[k] >= 4) return false;
+        (std::find(t1, t1 + 3, t0[k]) != t1 + 3 ? shared : own).push_back(t0[k]);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (std::find(t0, t0 + 3, t1[k]) == t0 + 3) own.push_back(t1[k]);
+    if (shared.size() != 2 || own.size() != 2) return false;
+    // The corners in order round the quad, on the target; each in front of the eye, within the depth range.
+    Vec2 q[4];
+    const std::uint32_t order[4] = {own[0], shared[0], own[1], shared[1]};
+    const Mat4 mvp = v.viewProj * item.world;
+    for (int k = 0; k < 4; ++k) {
+        const Vec4 c = mvp * Vec4(mesh.positions[order[k]], 1);
+        if (c.w <= 1e-6f || c.z < -c.w || c.z > c.w) return false;
+        q[k] = {(c.x / c.w * 0.5f + 0.5f) * static_cast<float>(draw.width),
+                (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(draw.height)};
+    }
+    auto cross = [](Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+    // Convex: the diagonals cross, so the two triangles make up the quad.
+    if (cross(q[1], q[3], q[0]) * cross(q[1], q[3], q[2]) >= 0 ||
+        cross(q[0], q[2], q[1]) * cross(q[0], q[2], q[3]) >= 0)
+        return false;
+    const float turn = cross(q[0], q[1], q[2]) > 0 ? 1.0f : -1.0f;
+    for (int k = 0; k < 4; ++k) {
+        const Vec2 p{static_cast<float>(k & 1 ? rect[0] + rect[2] + 1 : rect[0] - 1),
+                     static_cast<float>(k & 2 ? rect[1] + rect[3] + 1 : rect[1] - 1)};
+        for (int e = 0; e < 4; ++e)
+            if (cross(q[e], q[(e + 1) % 4], p) * turn <= 0) return false;
+    }
+    return true;
 }
 
 bool GlRenderer::backdropShadowRect(const MeshItem& item, const View& v, const ShadowPass& shadows,
