@@ -205,19 +205,12 @@ void GlRenderer::flushUi(const View& view) {
         glBindTexture(GL_TEXTURE_2D, b.texture);
         if (tracked) {
             // The batch's corners on the target; all of it where a corner lies behind the eye.
-            Vec2 lo{1, 1}, hi{-1, -1};
-            for (GLsizei i = b.first; i < b.first + b.count; ++i) {
+            ClipBox box;
+            for (GLsizei i = b.first; i < b.first + b.count && !box.behindEye; ++i) {
                 const UiVertex& u = uiVertices_[uiIndices_[static_cast<size_t>(i)]];
-                const Vec4 c = view.viewProj * Vec4(u.x, u.y, u.z, 1);
-                if (c.w <= 1e-6f) {
-                    lo = {-1, -1};
-                    hi = {1, 1};
-                    break;
-                }
-                lo = glm::min(lo, Vec2(c) / c.w);
-                hi = glm::max(hi, Vec2(c) / c.w);
+                box.add(view.viewProj * Vec4(u.x, u.y, u.z, 1));
             }
-            markDrawn(lo, hi);
+            markDrawn(box.lo, box.hi);
         }
         glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(std::uint32_t)));

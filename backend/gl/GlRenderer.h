@@ -296,6 +296,13 @@ private:
     /// Marks the part of the viewport inside these normalised device coordinates (and the scissor box,
     /// when on) as drawn; only where drawingTracked().
     void markDrawn(Vec2 ndcMin, Vec2 ndcMax);
+    /// The box of points given in clip space, in normalised device coordinates: the whole screen once
+    /// a point lies behind the eye (no more need be added then).
+    struct ClipBox {
+        Vec2 lo{1, 1}, hi{-1, -1};
+        bool behindEye = false;
+        void add(const Vec4& clip);
+    };
     /// Marks the target's pixels [x0, x1) x [y0, y1) inside the scissor box (when on) as drawn.
     void markDrawnPixels(int x0, int y0, int x1, int y1);
     /// Marks what a clear of the bound target's colour reaches (all of it, or the scissor box).

@@ -883,6 +883,18 @@ void GlRenderer::markDrawn(Vec2 ndcMin, Vec2 ndcMax) {
                     vp[1] + static_cast<int>(std::ceil(hi.y * static_cast<float>(vp[3]))) + 1);
 }
 
+void GlRenderer::ClipBox::add(const Vec4& c) {
+    if (behindEye) return;
+    if (c.w <= 1e-6f) {
+        behindEye = true;
+        lo = {-1, -1};
+        hi = {1, 1};
+        return;
+    }
+    lo = glm::min(lo, Vec2(c) / c.w);
+    hi = glm::max(hi, Vec2(c) / c.w);
+}
+
 void GlRenderer::markCleared() {
     if (drawingTracked()) markDrawnPixels(0, 0, drawn_.width, drawn_.height);
 }
@@ -1336,20 +1348,12 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         if (tracked && g) {
             // The box's corners on the screen; all of it where part of the box lies behind the eye.
             const Mat4 mvp = pass.view.viewProj * m->world;
-            Vec2 lo{1, 1}, hi{-1, -1};
-            for (int k = 0; k < 8; ++k) {
-                const Vec4 c = mvp * Vec4(k & 1 ? g->boundsMax.x : g->boundsMin.x,
-                                          k & 2 ? g->boundsMax.y : g->boundsMin.y,
-                                          k & 4 ? g->boundsMax.z : g->boundsMin.z, 1);
-                if (c.w <= 1e-6f) {
-                    lo = {-1, -1};
-                    hi = {1, 1};
-                    break;
-                }
-                lo = glm::min(lo, Vec2(c) / c.w);
-                hi = glm::max(hi, Vec2(c) / c.w);
-            }
-            markDrawn(lo, hi);
+            ClipBox box;
+            for (int k = 0; k < 8 && !box.behindEye; ++k)
+                box.add(mvp * Vec4(k & 1 ? g->boundsMax.x : g->boundsMin.x,
+                                   k & 2 ? g->boundsMax.y : g->boundsMin.y,
+                                   k & 4 ? g->boundsMax.z : g->boundsMin.z, 1));
+            markDrawn(box.lo, box.hi);
         }
         drawMesh(*p, *m, mat);
     }
