@@ -75,12 +75,7 @@ async function shot(page, name) {
 
 async function playEdition(browser, edition) {
   const started = Date.now();
-  const context = await browser.newContext({ viewport: portrait, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(`${base}/torvane-${edition}.html`);
-  await waitReady(page);
+  const { context, page, errors } = await phonePage(browser, `${base}/torvane-${edition}.html`);
   const readyMs = Date.now() - started;
 
   const intro = await page.evaluate(() => window.torvane.report());
@@ -165,12 +160,7 @@ function firstDifference(a, b, at = "") {
 // player's gesture it needs) and shows the browser's own way out; FRAME CAP holds the page's frames to
 // its rate; VSYNC is not offered, as the browser always draws on the display's refresh.
 async function windowSwitchesInThePage(browser) {
-  const context = await browser.newContext({ viewport: portrait, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(`${base}/torvane-pro.html`);
-  await waitReady(page);
+  const { context, page, errors } = await phonePage(browser, `${base}/torvane-pro.html`);
   const [shown] = await page.evaluate(() => window.torvane.run("click Settings\nseconds 1\nreport"));
   check(shown.rects.FullScreen && shown.rects.FrameCap && shown.rects.UIScaleUp, "switches: a window switch is missing");
   check(!shown.rects.VSync, "switches: the page offers VSYNC, which a browser does not let it choose");
@@ -254,7 +244,8 @@ async function until(page, ok, what, ms = 30000) {
   throw new Error(`${what} (the page's board: ${JSON.stringify(r && r.leaderboard)})`);
 }
 
-async function onlinePage(browser, url) {
+// A fresh page at `url` in a phone's portrait viewport, ready, with the errors it raises collected.
+async function phonePage(browser, url) {
   const context = await browser.newContext({ viewport: portrait, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
   const page = await context.newPage();
   const errors = [];
@@ -284,7 +275,7 @@ async function onTheBoard(page, boardId, name, score, what) {
 // The page named by its address: ?server=...&player=Web signs in, the round goes to the board.
 async function boardFromAddress(browser) {
   const { context, page, errors } =
-    await onlinePage(browser, `${base}/torvane-pro.html?server=${encodeURIComponent(board)}&player=Web`);
+    await phonePage(browser, `${base}/torvane-pro.html?server=${encodeURIComponent(board)}&player=Web`);
   await until(page, (r) => r.leaderboard && r.leaderboard.online && r.leaderboard.name === "Web",
               "pro online: the page never signed in to the server as Web");
   const after = await playRound(page, "pro online");
@@ -327,7 +318,7 @@ function centreOf(rect, size) {
 // A touch player chooses the server on the settings screen and types a name with the phone's keyboard;
 // the page keeps the server in its store across a reload.
 async function boardTypedOnPhone(browser) {
-  const { context, page, errors } = await onlinePage(browser, `${base}/torvane-designer.html`);
+  const { context, page, errors } = await phonePage(browser, `${base}/torvane-designer.html`);
   const [settings] = await page.evaluate(() => window.torvane.run("click Settings\nseconds 1\nreport"));
   check(settings.rects.Server, "typing: no LEADERBOARD SERVER row");
   let [x, y] = centreOf(settings.rects.Server, portrait);
@@ -373,7 +364,7 @@ async function boardTypedOnPhone(browser) {
 // A page of an origin the server does not let in gets no board; the preflights say why.
 async function otherOrigin(browser) {
   const other = base.replace("//127.0.0.1:", "//localhost:");
-  const { context, page } = await onlinePage(browser, `${other}/torvane-pro.html?server=${encodeURIComponent(board)}&player=Stranger`);
+  const { context, page } = await phonePage(browser, `${other}/torvane-pro.html?server=${encodeURIComponent(board)}&player=Stranger`);
   const r = await until(page, (r) => r.MyCommon && r.MyCommon.signedIn && r.leaderboard, "other origin: the page never signed in");
   check(!r.leaderboard.online, "other origin: the page's board is online");
   await context.close();
