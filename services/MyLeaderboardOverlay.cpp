@@ -163,7 +163,10 @@ void MyLeaderboardOverlay::MyOpen(const std::string& board) {
     gameObject().setActive(true);
     transform().setAsLastSibling();
     MyFitToCanvas();
-    if (myText_Scores) myText_Scores->text = "Loading...";
+    if (myText_Scores) {
+        myText_Scores->text = "Loading...";
+        myText_Scores->wrap = false;
+    }
     if (myText_Mine) myText_Mine->text = "";
     tv::social::loadBoard(board,
                           [self = tv::Ref<MyLeaderboardOverlay>(this), board](tv::social::BoardView view) {
@@ -179,8 +182,11 @@ void MyLeaderboardOverlay::update() {
 }
 
 void MyLeaderboardOverlay::MyFill(const tv::social::BoardView& board) {
-    if (myText_Scores)
+    if (myText_Scores) {
         myText_Scores->text = board.online ? MyFormatRows(board.top) : MyFormatOwnRounds(board.mine);
+        // A row is one line, but the message of an empty board is a sentence: it wraps at the list's side.
+        myText_Scores->wrap = myText_Scores->text == kNoScores;
+    }
     if (myText_Mine) myText_Mine->text = board.online ? MyFormatMine(board) : std::string();
     // The mark shows only where a server was to be reached.
     if (myText_Offline) myText_Offline->gameObject().setActive(tv::social::hasServer() && !board.online);
@@ -207,7 +213,7 @@ std::string shortDate(const tv::social::Score& s) {
 } // namespace
 
 std::string MyLeaderboardOverlay::MyFormatRows(const std::vector<tv::social::Score>& scores) {
-    if (scores.empty()) return "No scores yet.\nPlay a Challenge round to set one.";
+    if (scores.empty()) return kNoScores;
     std::string rows;
     const size_t n = std::min(scores.size(), static_cast<size_t>(kMaxRows));
     for (size_t i = 0; i < n; ++i) {
@@ -218,7 +224,7 @@ std::string MyLeaderboardOverlay::MyFormatRows(const std::vector<tv::social::Sco
 }
 
 std::string MyLeaderboardOverlay::MyFormatOwnRounds(const std::vector<tv::social::Score>& rounds) {
-    if (rounds.empty()) return "No scores yet.\nPlay a Challenge round to set one.";
+    if (rounds.empty()) return kNoScores;
     std::string rows;
     const size_t n = std::min(rounds.size(), static_cast<size_t>(kMaxRows));
     for (size_t i = 0; i < n; ++i) {

@@ -15,6 +15,8 @@ public:
 
     /// Most entries listed.
     static constexpr int kMaxRows = 10;
+    /// The list's text when the board has no entries (wrapped to the list's width).
+    static constexpr const char* kNoScores = "No scores yet.\nPlay a Challenge round to set one.";
 
     /// The leaderboard shown (or last shown).
     std::string myLeaderboard;

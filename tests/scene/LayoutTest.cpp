@@ -171,7 +171,9 @@ TEST_P(Layout, LeaderboardFitsAndItsTenRowsClearTheCloseButton) {
         request.rectSize = size;
         request.pixelsPerUnit = (at.top - at.bottom) / size.y;
         const gl::TextResult laid = gl::layoutText(fonts, request);
-        EXPECT_EQ(laid.lineCount, lines) << rows.text;
+        if (lines > 0) {
+            EXPECT_EQ(laid.lineCount, lines) << rows.text;
+        }
         float inkBottom = 1e9f, inkRight = -1e9f;
         for (const gl::TextQuad& q : laid.quads) {
             inkBottom = std::min(inkBottom, q.min.y);
@@ -188,6 +190,10 @@ TEST_P(Layout, LeaderboardFitsAndItsTenRowsClearTheCloseButton) {
     overlay->MyFill(board);
     frames(1);
     laysOut(*overlay->myText_Scores, list, 6);
+    // An empty board says so in a sentence, which wraps inside the list at every width.
+    overlay->MyFill(social::BoardView{});
+    frames(1);
+    laysOut(*overlay->myText_Scores, list, 0);
 }
 
 TEST(CameraFit, TheSpinnerScalesAsTheCanvasOnTallScreensAndKeepsItsViewOnWideOnes) {
@@ -209,7 +215,7 @@ TEST(CameraFit, TheSpinnerScalesAsTheCanvasOnTallScreensAndKeepsItsViewOnWideOne
 
 INSTANTIATE_TEST_SUITE_P(Screens, Layout,
                          ::testing::Values(std::pair{768, 1024}, std::pair{540, 960}, std::pair{1080, 2340},
-                                           std::pair{1280, 720}));
+                                           std::pair{1280, 720}, std::pair{600, 600}));
 
 namespace {
 
