@@ -112,9 +112,9 @@ void scissorBox(const Vec4& clip, const View& view, int& x, int& y, int& w, int&
 
 } // namespace
 
-void GlRenderer::addBatch(GLuint texture, bool additive, bool depthTest, const Vec4* clip, const View& view,
-                          size_t firstIndex) {
-    if (firstIndex >= uiIndices_.size()) return;
+void GlRenderer::addBatch(UiDraw& ui, const TextureRef& texture, bool additive, bool depthTest,
+                          const Vec4* clip, const View& view, size_t firstIndex) {
+    if (firstIndex >= ui.indices.size()) return;
     UiBatch b{};
     b.texture = texture;
     b.additive = additive;
@@ -122,9 +122,9 @@ void GlRenderer::addBatch(GLuint texture, bool additive, bool depthTest, const V
     b.scissor = clip != nullptr;
     if (clip) scissorBox(*clip, view, b.sx, b.sy, b.sw, b.sh);
     b.first = static_cast<GLsizei>(firstIndex);
-    b.count = static_cast<GLsizei>(uiIndices_.size() - firstIndex);
-    if (!uiBatches_.empty()) {
-        UiBatch& last = uiBatches_.back();
+    b.count = static_cast<GLsizei>(ui.indices.size() - firstIndex);
+    if (!ui.batches.empty()) {
+        UiBatch& last = ui.batches.back();
         bool same =
             last.texture == b.texture && last.additive == b.additive && last.depthTest == b.depthTest &&
             last.scissor == b.scissor &&
@@ -134,59 +134,64 @@ void GlRenderer::addBatch(GLuint texture, bool additive, bool depthTest, const V
             return;
         }
     }
-    uiBatches_.push_back(b);
+    ui.batches.push_back(std::move(b));
 }
 
-void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld, const std::vector<GLuint>& quadTextures,
-                          GLuint texture, const Vec4* clip, const View& view) {
+void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld, const std::vector<TextureRef>& quadTextures,
+                          const TextureRef& texture, const Vec4* clip, const View& view, UiDraw& ui) {
     if (mesh.vertices.empty() || mesh.indices.empty()) return;
-    auto base = static_cast<std::uint32_t>(uiVertices_.size());
+    auto base = static_cast<std::uint32_t>(ui.vertices.size());
     for (const UIVertex& v : mesh.vertices) {
         Vec4 w = toWorld * Vec4(v.position, 0, 1);
-        uiVertices_.push_back({w.x, w.y, w.z, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a});
+        ui.vertices.push_back({w.x, w.y, w.z, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a});
     }
     const auto nv = static_cast<std::uint32_t>(mesh.vertices.size());
     bool perQuad = !quadTextures.empty() && mesh.indices.size() == quadTextures.size() * 6;
-    if (!perQuad && !quadTextures.empty()) texture = quadTextures.front();
+    const TextureRef& all = !perQuad && !quadTextures.empty() ? quadTextures.front() : texture;
     for (size_t i = 0; i < mesh.indices.size();) {
-        size_t first = uiIndices_.size();
+        size_t first = ui.indices.size();
         size_t end = perQuad ? i + 6 : mesh.indices.size();
         // Triangles whose indices a mesh effect left pointing past the vertices are dropped.
         for (; i + 2 < end; i += 3) {
             std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-            if (a < nv && b < nv && c < nv)
-                uiIndices_.insert(uiIndices_.end(), {base + a, base + b, base + c});
+            if (a < nv && b < nv && c < nv) ui.indices.insert(ui.indices.end(), {base + a, base + b, base + c});
         }
         i = end;
-        if (perQuad) {
-            addBatch(quadTextures[(end / 6) - 1], false, false, clip, view, first);
-        } else {
-            addBatch(texture, false, false, clip, view, first);
-        }
+        addBatch(ui, perQuad ? quadTextures[(end / 6) - 1] : all, false, false, clip, view, first);
     }
 }
 
-void GlRenderer::flushUi(const View& view) {
-    if (uiBatches_.empty()) {
-        uiVertices_.clear();
-        uiIndices_.clear();
-        return;
+GLuint GlRenderer::uiTexture(const TextureRef& t) {
+    switch (t.kind) {
+    case TextureRef::SoftDot:
+        return softDotTex_;
+    case TextureRef::Image:
+        return gpuTexture(t.image);
+    case TextureRef::Glyphs:
+        return atlasTexture(t.page);
+    case TextureRef::White:
+        break;
     }
+    return whiteTex_;
+}
+
+void GlRenderer::flushUi(const View& view, const UiDraw& ui) {
+    if (ui.batches.empty()) return;
     uiProgram_.use();
     glUniformMatrix4fv(uiProgram_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(view.viewProj));
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
-                 uiVertices_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices.size() * sizeof(UiVertex)),
+                 ui.vertices.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndices_.size() * sizeof(std::uint32_t)),
-                 uiIndices_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.indices.size() * sizeof(std::uint32_t)),
+                 ui.indices.data(), GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
     const bool tracked = drawingTracked();
-    for (const UiBatch& b : uiBatches_) {
+    for (const UiBatch& b : ui.batches) {
         if (b.scissor) {
             if (b.sw <= 0 || b.sh <= 0) continue;
             glEnable(GL_SCISSOR_TEST);
@@ -202,12 +207,12 @@ void GlRenderer::flushUi(const View& view) {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
         else
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glBindTexture(GL_TEXTURE_2D, uiTexture(b.texture));
         if (tracked) {
             // The batch's corners on the target; all of it where a corner lies behind the eye.
             ClipBox box;
             for (GLsizei i = b.first; i < b.first + b.count && !box.behindEye; ++i) {
-                const UiVertex& u = uiVertices_[uiIndices_[static_cast<size_t>(i)]];
+                const UiVertex& u = ui.vertices[ui.indices[static_cast<size_t>(i)]];
                 box.add(view.viewProj * Vec4(u.x, u.y, u.z, 1));
             }
             markDrawn(box.lo, box.hi);
@@ -221,12 +226,12 @@ void GlRenderer::flushUi(const View& view) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
-    uiVertices_.clear();
-    uiIndices_.clear();
-    uiBatches_.clear();
 }
 
-void GlRenderer::drawCanvas(Canvas& canvas, const View& view, bool withMeshes) {
+void GlRenderer::layOutCanvas(Canvas& canvas, const View& view, CanvasDrawList& list) {
+    list.view = view;
+    list.steps.clear();
+    list.steps.emplace_back();
     bool lastWasMesh = false;
     std::function<void(GameObject&, const Vec4*)> visit = [&](GameObject& g, const Vec4* clip) {
         if (!g.activeSelf() || g.destroyPending()) return;
@@ -234,29 +239,32 @@ void GlRenderer::drawCanvas(Canvas& canvas, const View& view, bool withMeshes) {
             Component* comp = c.get();
             if (!comp->enabled()) continue;
             if (auto* gr = componentAs<Graphic>(comp)) {
-                emitGraphic(*gr, view, canvas, clip);
+                emitGraphic(*gr, view, canvas, clip, list.steps.back().ui);
                 lastWasMesh = false;
-            } else if (auto* mr = componentAs<MeshRenderer>(comp); mr && withMeshes) {
+            } else if (auto* mr = componentAs<MeshRenderer>(comp)) {
                 std::uint32_t bit = g.layer() >= 0 && g.layer() < 32 ? 1u << g.layer() : 0u;
                 auto* mf = g.getComponent<MeshFilter>();
                 if (!mf || !mf->mesh || !(bit & view.cullingMask)) continue;
-                flushUi(view);
-                if (!lastWasMesh) clearDepth();
+                // The graphics so far are drawn first; the depth is cleared before a run of models.
+                CanvasDrawList::Step& step = list.steps.back();
+                step.hasModel = true;
+                CanvasDrawList::Model& model = step.model;
+                model.item = meshItem(g, *mr, mf->mesh);
+                model.clearDepth = !lastWasMesh;
                 lastWasMesh = true;
-                MeshItem item{&g, mf->mesh.get(), mf->mesh, mr, g.transform().localToWorldMatrix(), bit};
+                model.clipped = clip != nullptr;
+                model.draw = true;
                 if (clip) {
-                    int sx, sy, sw, sh;
-                    scissorBox(*clip, view, sx, sy, sw, sh);
-                    if (sw <= 0 || sh <= 0) continue;
-                    glEnable(GL_SCISSOR_TEST);
-                    glScissor(sx, sy, sw, sh);
+                    model.clip = *clip;
+                    int* sc = model.scissor;
+                    scissorBox(*clip, view, sc[0], sc[1], sc[2], sc[3]);
+                    model.draw = sc[2] > 0 && sc[3] > 0;
                 }
-                drawMeshes(view, {&item}, -1, Mat4(1.0f), 0, false, clip);
-                glDisable(GL_SCISSOR_TEST);
+                list.steps.emplace_back();
             } else if (auto* ps = componentAs<ParticleSystem>(comp)) {
-                if (ps->isPlaying()) emitParticles(*ps, view, clip, false);
+                if (ps->isPlaying()) emitParticles(*ps, view, clip, false, list.steps.back().ui);
             } else if (auto* tr = componentAs<TrailRenderer>(comp)) {
-                if (tr->points().size() >= 2) emitTrail(*tr, view, clip, false);
+                if (tr->points().size() >= 2) emitTrail(*tr, view, clip, false, list.steps.back().ui);
             }
         }
         Vec4 childClip;
@@ -272,23 +280,39 @@ void GlRenderer::drawCanvas(Canvas& canvas, const View& view, bool withMeshes) {
             visit(ch->gameObject(), next);
     };
     visit(canvas.gameObject(), nullptr);
-    flushUi(view);
 }
 
-void GlRenderer::emitGraphic(Graphic& g, const View& view, Canvas& canvas, const Vec4* clip) {
+void GlRenderer::drawCanvas(const CanvasDrawList& list) {
+    const View& view = list.view;
+    for (const CanvasDrawList::Step& step : list.steps) {
+        flushUi(view, step.ui);
+        if (!step.hasModel) continue;
+        const CanvasDrawList::Model& model = step.model;
+        if (model.clearDepth) clearDepth();
+        if (!model.draw) continue;
+        if (model.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(model.scissor[0], model.scissor[1], model.scissor[2], model.scissor[3]);
+        }
+        drawMeshes(view, {&model.item}, -1, Mat4(1.0f), 0, false, model.clipped ? &model.clip : nullptr);
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void GlRenderer::emitGraphic(Graphic& g, const View& view, Canvas& canvas, const Vec4* clip, UiDraw& ui) {
     auto* rt = g.gameObject().getComponent<RectTransform>();
     if (!rt) return;
     Vec2 mn = rt->rectMin(), sz = rt->size();
     Color col = g.drawColor();
     Mat4 toWorld = g.transform().localToWorldMatrix();
     UIMesh mesh;
-    std::vector<GLuint> quadTextures;
-    GLuint texture = whiteTex_;
+    std::vector<TextureRef> quadTextures;
+    TextureRef texture;
 
     if (auto* img = componentAs<Image>(&g)) {
         texture = imageQuads(*img, *rt, col, mesh);
     } else if (auto* raw = componentAs<RawImage>(&g)) {
-        texture = gpuTexture(raw->texture);
+        texture = TextureRef::of(raw->texture);
         addQuad(mesh, mn, mn + sz, {0, 0}, {1, 1}, col);
     } else if (auto* text = componentAs<Text>(&g)) {
         if (!textQuads(*text, canvas, toWorld, mn, sz, col, mesh, quadTextures)) return;
@@ -296,18 +320,18 @@ void GlRenderer::emitGraphic(Graphic& g, const View& view, Canvas& canvas, const
         return;
     }
     if (g.meshEffect) g.meshEffect(mesh);
-    pushMesh(mesh, toWorld, quadTextures, texture, clip, view);
+    pushMesh(mesh, toWorld, quadTextures, texture, clip, view, ui);
 }
 
-GLuint GlRenderer::imageQuads(Image& img, RectTransform& rt, const Color& col, UIMesh& mesh) {
+TextureRef GlRenderer::imageQuads(Image& img, RectTransform& rt, const Color& col, UIMesh& mesh) {
     Vec2 mn = rt.rectMin(), sz = rt.size();
     const auto& sp = img.activeSprite();
     if (!sp || !sp->texture) {
         addQuad(mesh, mn, mn + sz, {0, 0}, {1, 1}, col);
-        return whiteTex_;
+        return TextureRef::white();
     }
     const Texture2D& t = *sp->texture;
-    GLuint texture = gpuTexture(sp->texture);
+    TextureRef texture = TextureRef::of(sp->texture);
     float W = static_cast<float>(t.width()), H = static_cast<float>(t.height());
     Vec4 r = sp->rect;
     if (r.z <= 0 || r.w <= 0) r = {0, 0, W, H};
@@ -322,7 +346,7 @@ GLuint GlRenderer::imageQuads(Image& img, RectTransform& rt, const Color& col, U
 }
 
 bool GlRenderer::textQuads(Text& text, Canvas& canvas, const Mat4& toWorld, Vec2 mn, Vec2 sz,
-                           const Color& col, UIMesh& mesh, std::vector<GLuint>& quadTextures) {
+                           const Color& col, UIMesh& mesh, std::vector<TextureRef>& quadTextures) {
     if (text.text.empty() || !fonts_.ok()) return false;
     TextRequest req;
     req.text = text.text;
@@ -350,7 +374,7 @@ bool GlRenderer::textQuads(Text& text, Canvas& canvas, const Mat4& toWorld, Vec2
         }
         const Vec2 pad{text.backgroundPadding, text.backgroundPadding};
         addQuad(mesh, lo - pad + snap, hi + pad + snap, {0, 0}, {1, 1}, text.backgroundColor);
-        quadTextures.push_back(whiteTex_);
+        quadTextures.push_back(TextureRef::white());
     }
     if (text.shadowColor.a > 0) {
         for (const TextQuad& q : laid.quads) {
@@ -358,17 +382,27 @@ bool GlRenderer::textQuads(Text& text, Canvas& canvas, const Mat4& toWorld, Vec2
             sc.a *= q.color.a;
             Vec2 d = text.shadowDistance + snap;
             addQuad(mesh, q.min + d, q.max + d, q.uvMin, q.uvMax, sc, q.shear);
-            quadTextures.push_back(atlasTexture(q.page));
+            quadTextures.push_back(glyphPage(q.page));
         }
     }
     for (const TextQuad& q : laid.quads) {
         addQuad(mesh, q.min + snap, q.max + snap, q.uvMin, q.uvMax, q.color, q.shear);
-        quadTextures.push_back(atlasTexture(q.page));
+        quadTextures.push_back(glyphPage(q.page));
     }
     return true;
 }
 
-void GlRenderer::emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest) {
+TextureRef GlRenderer::glyphPage(int page) const {
+    TextureRef r;
+    if (page >= 0 && page < static_cast<int>(fonts_.pages().size())) {
+        r.kind = TextureRef::Glyphs;
+        r.page = page;
+    }
+    return r;
+}
+
+void GlRenderer::emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest,
+                               UiDraw& ui) {
     float life = std::max(ps.lifetime, 1e-3f);
     float t = ps.time();
     if (t > life || ps.burstCount <= 0) return;
@@ -381,7 +415,7 @@ void GlRenderer::emitParticles(ParticleSystem& ps, const View& view, const Vec4*
     float worldScale = (ls.x + ls.y) * 0.5f;
     // In a canvas the burst spreads in the canvas plane; in the world it spreads in every direction.
     bool flat = ps.gameObject().getComponentInParent<Canvas>() != nullptr;
-    size_t first = uiIndices_.size();
+    size_t first = ui.indices.size();
     int n = std::min(ps.burstCount, 4096);
     for (int i = 0; i < n; ++i) {
         auto idx = static_cast<std::uint32_t>(i);
@@ -400,17 +434,19 @@ void GlRenderer::emitParticles(ParticleSystem& ps, const View& view, const Vec4*
         Vec3 centre = Vec3(m * Vec4(local, 1));
         float half = ps.size * (0.75f + 0.5f * r3) * (1 - 0.35f * u) * 0.5f * worldScale;
         Vec3 rx = view.right * half, ry = view.up * half;
-        auto base = static_cast<std::uint32_t>(uiVertices_.size());
+        auto base = static_cast<std::uint32_t>(ui.vertices.size());
         Vec3 p[4] = {centre - rx - ry, centre - rx + ry, centre + rx + ry, centre + rx - ry};
         Vec2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
         for (int k = 0; k < 4; ++k)
-            uiVertices_.push_back({p[k].x, p[k].y, p[k].z, uv[k].x, uv[k].y, c.r, c.g, c.b, c.a});
-        uiIndices_.insert(uiIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+            ui.vertices.push_back({p[k].x, p[k].y, p[k].z, uv[k].x, uv[k].y, c.r, c.g, c.b, c.a});
+        ui.indices.insert(ui.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
     }
-    addBatch(softDotTex_, true, depthTest, clip, view, first);
+    TextureRef dot;
+    dot.kind = TextureRef::SoftDot;
+    addBatch(ui, dot, true, depthTest, clip, view, first);
 }
 
-void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest) {
+void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest, UiDraw& ui) {
     const auto& pts = tr.points();
     if (pts.size() < 2 || tr.time <= 0) return;
     Color c = Color::white();
@@ -421,8 +457,8 @@ void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip
         c = {c.r + e.r, c.g + e.g, c.b + e.b, c.a};
         additive = tr.material->shading == Shading::Glow || tr.material->shading == Shading::Unlit;
     }
-    size_t first = uiIndices_.size();
-    auto base = static_cast<std::uint32_t>(uiVertices_.size());
+    size_t first = ui.indices.size();
+    auto base = static_cast<std::uint32_t>(ui.vertices.size());
     Vec3 side = view.right;
     for (size_t i = 0; i < pts.size(); ++i) {
         Vec3 p = pts[i].position;
@@ -434,38 +470,41 @@ void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip
         float half = tr.width * 0.5f * (0.35f + 0.65f * fade);
         Vec3 a = p + side * half, b = p - side * half;
         float alpha = c.a * fade;
-        uiVertices_.push_back({a.x, a.y, a.z, 0, 0, c.r, c.g, c.b, alpha});
-        uiVertices_.push_back({b.x, b.y, b.z, 0, 1, c.r, c.g, c.b, alpha});
+        ui.vertices.push_back({a.x, a.y, a.z, 0, 0, c.r, c.g, c.b, alpha});
+        ui.vertices.push_back({b.x, b.y, b.z, 0, 1, c.r, c.g, c.b, alpha});
         if (i + 1 < pts.size()) {
             auto k = base + static_cast<std::uint32_t>(i * 2);
-            uiIndices_.insert(uiIndices_.end(), {k, k + 1, k + 3, k, k + 3, k + 2});
+            ui.indices.insert(ui.indices.end(), {k, k + 1, k + 3, k, k + 3, k + 2});
         }
     }
-    addBatch(whiteTex_, additive, depthTest, clip, view, first);
+    addBatch(ui, TextureRef::white(), additive, depthTest, clip, view, first);
 }
 
-void GlRenderer::drawScreenOverlay() {
+void GlRenderer::layOutOverlay(FrameSnapshot& frame) {
+    UiDraw& ui = frame.overlay;
+    ui.vertices.clear();
+    ui.indices.clear();
+    ui.batches.clear();
     const auto& items = gui::items();
     if (items.empty()) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
-    glViewport(0, 0, width_, height_);
-    View v;
-    v.viewProj = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), -1.0f, 1.0f);
-    v.targetWidth = width_;
-    v.targetHeight = height_;
+    View& v = frame.overlayView;
+    const float w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+    v = View{};
+    v.viewProj = glm::ortho(0.0f, w, 0.0f, h, -1.0f, 1.0f);
+    v.targetWidth = frame.width;
+    v.targetHeight = frame.height;
     for (const auto& it : items) {
-        size_t first = uiIndices_.size();
-        auto base = static_cast<std::uint32_t>(uiVertices_.size());
+        size_t first = ui.indices.size();
+        auto base = static_cast<std::uint32_t>(ui.vertices.size());
         const Color& c = it.tint;
         float x0 = it.rect.x, y0 = it.rect.y, x1 = it.rect.x + it.rect.z, y1 = it.rect.y + it.rect.w;
-        uiVertices_.push_back({x0, y0, 0, 0, 0, c.r, c.g, c.b, c.a});
-        uiVertices_.push_back({x0, y1, 0, 0, 1, c.r, c.g, c.b, c.a});
-        uiVertices_.push_back({x1, y1, 0, 1, 1, c.r, c.g, c.b, c.a});
-        uiVertices_.push_back({x1, y0, 0, 1, 0, c.r, c.g, c.b, c.a});
-        uiIndices_.insert(uiIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
-        addBatch(gpuTexture(it.texture), false, false, nullptr, v, first);
+        ui.vertices.push_back({x0, y0, 0, 0, 0, c.r, c.g, c.b, c.a});
+        ui.vertices.push_back({x0, y1, 0, 0, 1, c.r, c.g, c.b, c.a});
+        ui.vertices.push_back({x1, y1, 0, 1, 1, c.r, c.g, c.b, c.a});
+        ui.vertices.push_back({x1, y0, 0, 1, 0, c.r, c.g, c.b, c.a});
+        ui.indices.insert(ui.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+        addBatch(ui, TextureRef::of(it.texture), false, false, nullptr, v, first);
     }
-    flushUi(v);
 }
 
 } // namespace tv::gl

@@ -77,17 +77,32 @@ struct View {
     float scissorScaleX = 1, scissorScaleY = 1;
 };
 
+/// A light as the frame was gathered.
 struct LightInfo {
-    const Light* light;
+    LightType type = LightType::Directional;
+    Color color{1, 1, 1, 1};
+    float intensity = 1, range = 10;
+    ShadowMode shadows = ShadowMode::None;
     Vec3 position, direction; ///< direction the light travels: its local +z
     std::uint32_t mask;
 };
 
+/// What a material gives a mesh's drawing, copied when the frame is gathered.
+struct MaterialState {
+    const void* id = nullptr; ///< the material's identity (a kept backdrop's picture is of one material)
+    Shading shading = Shading::Flat;
+    Color color{1, 1, 1, 1}, emission{0, 0, 0, 1};
+    std::shared_ptr<Texture2D> texture;
+    bool transparent() const { return color.a < 0.999f; }
+};
+
+/// A mesh to draw: its place, material and renderer flags as the frame was gathered.
 struct MeshItem {
-    GameObject* object;
+    const void* id; ///< the renderer component's identity (a motion blur's last places are kept by it)
     const Mesh* mesh;
     std::shared_ptr<Mesh> meshRef;
-    const MeshRenderer* renderer;
+    MaterialState material;
+    bool castShadows, receiveShadows, backdrop;
     Mat4 world;
     std::uint32_t layerBit;
     /// A fading copy at an earlier pose (motion blur): drawn blended with this opacity, casts no shadow.
@@ -121,9 +136,28 @@ struct GpuRenderTexture {
     Target target;
 };
 
+/// The texture a UI draw call samples, named when the canvas is laid out and looked up (uploaded when
+/// new or changed) when it is drawn.
+struct TextureRef {
+    enum Kind : std::uint8_t { White, SoftDot, Image, Glyphs };
+    Kind kind = White;
+    int page = 0; ///< the glyph atlas page (Glyphs)
+    std::shared_ptr<Texture2D> image; ///< (Image; never empty)
+    static TextureRef white() { return {}; }
+    static TextureRef of(std::shared_ptr<Texture2D> t) {
+        TextureRef r;
+        if (t) {
+            r.kind = Image;
+            r.image = std::move(t);
+        }
+        return r;
+    }
+    bool operator==(const TextureRef& o) const { return kind == o.kind && page == o.page && image == o.image; }
+};
+
 /// One UI draw call: a texture over a range of the UI index buffer.
 struct UiBatch {
-    GLuint texture;
+    TextureRef texture;
     bool additive;
     bool depthTest;
     bool scissor;
@@ -137,6 +171,65 @@ struct UiVertex {
     float r, g, b, a;
 };
 
+/// UI triangles drawn with one upload: a canvas's graphics up to its next model, particles, trails.
+struct UiDraw {
+    std::vector<UiVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<UiBatch> batches;
+};
+
+/// A canvas laid out for one view: its graphics in hierarchy order, each run of them followed by the 3D
+/// model placed after it (with the depth cleared before a run of models, and clipped by its masks).
+struct CanvasDrawList {
+    struct Model {
+        MeshItem item;
+        bool clearDepth; ///< the first of a run of models
+        bool draw;       ///< false where its masks leave nothing of it
+        bool clipped;
+        Vec4 clip;          ///< screen pixels (clipped)
+        int scissor[4];     ///< target pixels (clipped)
+    };
+    struct Step {
+        UiDraw ui;
+        bool hasModel = false;
+        Model model;
+    };
+    View view;
+    std::vector<Step> steps;
+};
+
+/// A camera as the frame was gathered, with what it draws besides the scene's meshes.
+struct CameraState {
+    const void* id; ///< the camera's identity
+    View view;      ///< as it sees its target
+    CameraClear clear;
+    Color background;
+    bool allowHDR;
+    std::shared_ptr<RenderTexture> targetTexture;
+    bool effectsInView = false; ///< particles or trails on its layers
+    UiDraw effects;             ///< their quads, over its meshes
+    std::vector<CanvasDrawList> canvases; ///< the canvases it shows, in sorting order
+};
+
+/// Everything one frame's drawing reads of the scene, gathered before anything is drawn: cameras, lights,
+/// meshes with their places and materials, laid-out canvases, particles and trails. Meshes and textures are
+/// shared references, uploaded when their version changes.
+struct FrameSnapshot {
+    int width = 1, height = 1;
+    int vSyncCount = 0;
+    bool forTheScreen = true;
+    /// The glyph atlas grew past its budget and was emptied: its textures go too.
+    bool atlasCleared = false;
+    std::vector<CameraState> cameras;
+    std::vector<LightInfo> lights;
+    std::vector<MeshItem> meshItems;
+    /// Canvases without a (live) camera, over everything in screen pixels.
+    std::vector<CanvasDrawList> screenCanvases;
+    /// The immediate-mode textures, over everything.
+    UiDraw overlay;
+    View overlayView;
+};
+
 class GlRenderer : public RenderDevice {
 public:
     GlRenderer(std::unique_ptr<Context> context, bool windowed);
@@ -144,8 +237,14 @@ public:
     /// Compiles the programs and makes the fixed resources; false with `*error` set on failure.
     bool initialise(std::string* error);
 
+    /// Gathers the frame, then draws it.
     void render(Engine& engine) override;
     std::shared_ptr<Texture2D> readPixels() override;
+    /// Copies what the frame's drawing reads of the engine's scene into `frame` (lays out the canvases,
+    /// makes the particles' and trails' quads); touches no OpenGL state.
+    void gather(Engine& engine, FrameSnapshot& frame);
+    /// Draws a gathered frame, reading nothing of the scene but the meshes and textures it shares.
+    void draw(const FrameSnapshot& frame);
 
     /// What the last frame sent to OpenGL.
     struct Stats {
@@ -190,8 +289,13 @@ private:
     void sweepCaches();
 
     // Renderer.cpp
-    void gather(Engine& engine);
-    void renderCamera(Camera& cam);
+    /// The fading copies of the meshes under a motion blur that turned with it this frame, appended to
+    /// the frame's meshes (`objects` holds the objects of the meshes gathered).
+    void addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObject*>& objects,
+                         const std::vector<MotionBlur*>& blurs);
+    MaterialState materialState(const MeshRenderer& r) const;
+    MeshItem meshItem(GameObject& g, const MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) const;
+    void renderCamera(const CameraState& cam);
     /// The shadow map a camera's meshes are drawn with: the light that casts it (-1: none), the light's
     /// view and projection, the offset along the normals and whether its edges are soft.
     struct ShadowPass {
@@ -203,15 +307,16 @@ private:
     // The steps of renderCamera.
     /// Where the camera draws: `dest`, or the HDR frame (multisampled when `dest` is), which `hdr` then
     /// names; nullptr (and the renderer stopped) when the HDR frame can't be made.
-    Target* cameraDrawTarget(const Camera& cam, Target& dest, Target*& hdr);
-    View cameraView(Camera& cam, const Target& dest) const;
+    Target* cameraDrawTarget(const CameraState& cam, Target& dest, Target*& hdr);
+    /// How the camera sees a target of w x h pixels, on a screen of screenW x screenH.
+    static View cameraView(Camera& cam, int w, int h, int screenW, int screenH);
     /// Draws the shadow map of the first directional light that casts shadows.
     ShadowPass castShadows(const View& v);
     /// Binds the camera's draw target and clears what the camera's clear mode (and an HDR frame) asks;
     /// with `colourCovered` (a backdrop's picture copied in) the depth only.
-    void clearCameraTarget(const Camera& cam, const Target& draw, bool hdr, bool colourCovered);
+    void clearCameraTarget(const CameraState& cam, const Target& draw, bool hdr, bool colourCovered);
     /// The meshes (`visible`), particles and trails the camera sees, then the canvases it draws.
-    void drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows,
+    void drawCameraScene(const CameraState& cam, const View& v, const ShadowPass& shadows,
                          const std::vector<const MeshItem*>& visible);
     /// Puts the backdrop's picture (colour) into `draw` from the kept copy, drawing the copy first when it
     /// is out of date; not `copied` where it is drawn with the rest (it changes every frame, or no copy can
@@ -223,7 +328,7 @@ private:
         const MeshItem* item = nullptr;
         int shadowRect[4] = {0, 0, 0, 0}; ///< where the backdrop is to be shaded again (x, y, w, h)
     };
-    BackdropCopy copyBackdrop(const Camera& cam, const MeshItem& item, const View& v,
+    BackdropCopy copyBackdrop(const CameraState& cam, const MeshItem& item, const View& v,
                               const ShadowPass& shadows, const Target& draw);
     /// The target pixels (x, y, width, height) of the part of a flat backdrop the shadow map can darken,
     /// with a pixel to spare; false if it can't be told (the backdrop not flat, the light along its plane,
@@ -266,7 +371,6 @@ private:
                              int lights, bool textured, bool orient) const;
     /// Makes `p` the program in use with the view's and the shadow map's uniforms.
     void useMeshProgram(Program& p, const MeshPass& pass, int variant);
-    const Material& materialOf(const MeshItem& m) const;
     /// Culls back faces for closed meshes whose winding is known, none otherwise.
     void setCulling(const GpuMesh& g, const Mat4& world);
     /// Whether the mesh's bounds can show in the view (and inside `clip`); `pixels` gets their larger side
@@ -284,11 +388,11 @@ private:
     /// Whether what the camera shows may be bright enough to bloom: glowing, metal or gem materials,
     /// emission, particles or trails, canvases drawn by it. A software renderer draws an HDR camera's
     /// frame (with bloom and a tone mapping pass) only then.
-    bool mayGlow(const Camera& cam) const;
+    bool mayGlow(const CameraState& cam) const;
     /// Lights that reach a layer (at most the four a surface takes).
     int lightCount(std::uint32_t layerBit) const;
     void setLights(Program& p, std::uint32_t layerBit, int shadowLightIndex);
-    void drawMesh(Program& p, const MeshItem& item, const Material& mat);
+    void drawMesh(Program& p, const MeshItem& item, const MaterialState& mat);
     void postProcess(Target& hdr, Target& dest, bool replace);
     // Where the bound draw target's colour changes, for the kept backdrop's next copy (drawn_).
     /// Whether drawn_ tracks the bound draw target.
@@ -317,26 +421,32 @@ private:
     void copyToWindow(int dw, int dh);
 
     // CanvasDraw.cpp
-    void drawCanvas(Canvas& canvas, const View& view, bool withMeshes);
-    void drawScreenOverlay();
-    void emitGraphic(Graphic& g, const View& view, Canvas& canvas, const Vec4* clip);
+    /// Lays out a canvas for a view: its graphics' triangles and the models placed in it, in order.
+    void layOutCanvas(Canvas& canvas, const View& view, CanvasDrawList& list);
+    void drawCanvas(const CanvasDrawList& list);
+    /// The immediate-mode textures' quads, over the whole screen.
+    void layOutOverlay(FrameSnapshot& frame);
+    void emitGraphic(Graphic& g, const View& view, Canvas& canvas, const Vec4* clip, UiDraw& ui);
     /// An image's quads (plain, sliced or aspect-kept) into `mesh`; returns the texture they draw with.
-    GLuint imageQuads(Image& img, RectTransform& rt, const Color& col, UIMesh& mesh);
+    TextureRef imageQuads(Image& img, RectTransform& rt, const Color& col, UIMesh& mesh);
     /// A text's glyph quads (its shadow's first) into `mesh`, each with its atlas page in `quadTextures`;
     /// false when there is nothing to draw (no text, or no fonts).
     bool textQuads(Text& text, Canvas& canvas, const Mat4& toWorld, Vec2 mn, Vec2 sz, const Color& col,
-                   UIMesh& mesh, std::vector<GLuint>& quadTextures);
-    void emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest);
-    void emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest);
+                   UIMesh& mesh, std::vector<TextureRef>& quadTextures);
+    TextureRef glyphPage(int page) const;
+    void emitParticles(ParticleSystem& ps, const View& view, const Vec4* clip, bool depthTest, UiDraw& ui);
+    void emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest, UiDraw& ui);
     /// Appends a graphic's triangles (local units, placed by `toWorld`); `quadTextures` gives each quad its
     /// own texture when it still matches the quads, else `texture` serves all.
-    void pushMesh(const UIMesh& mesh, const Mat4& toWorld, const std::vector<GLuint>& quadTextures,
-                  GLuint texture, const Vec4* clip, const View& view);
+    void pushMesh(const UIMesh& mesh, const Mat4& toWorld, const std::vector<TextureRef>& quadTextures,
+                  const TextureRef& texture, const Vec4* clip, const View& view, UiDraw& ui);
     /// Draws the UI indices from `firstIndex` to the end with one state (merged into the last batch if
     /// equal).
-    void addBatch(GLuint texture, bool additive, bool depthTest, const Vec4* clip, const View& view,
-                  size_t firstIndex);
-    void flushUi(const View& view);
+    void addBatch(UiDraw& ui, const TextureRef& texture, bool additive, bool depthTest, const Vec4* clip,
+                  const View& view, size_t firstIndex);
+    /// The OpenGL texture of a batch's, uploaded first when new or changed.
+    GLuint uiTexture(const TextureRef& t);
+    void flushUi(const View& view, const UiDraw& ui);
 
     std::unique_ptr<Context> context_;
     bool windowed_;
@@ -406,25 +516,13 @@ private:
     static constexpr size_t kAtlasBudget = 48u << 20;
     FontLibrary fonts_;
 
-    // The frame being drawn.
-    Engine* engine_ = nullptr;
+    /// The frame render() gathers and draws, and the frame being drawn.
+    FrameSnapshot gathered_;
+    const FrameSnapshot* frame_ = nullptr;
     int width_ = 1, height_ = 1;
-    std::vector<Camera*> cameras_;
-    std::vector<LightInfo> lights_;
-    std::vector<MeshItem> meshItems_;
-    std::vector<MotionBlur*> blurs_;
-    /// Each smeared renderer's place relative to its motion blur object in the last frame drawn.
-    std::unordered_map<const MeshRenderer*, Mat4> lastLocal_;
-    /// Appends the fading copies of the meshes under a motion blur that turned with it this frame.
-    void addMotionGhosts();
-    std::vector<ParticleSystem*> particles_;
-    std::vector<TrailRenderer*> trails_;
-    std::vector<Canvas*> canvases_;
+    /// Each smeared renderer's place relative to its motion blur object in the last frame gathered.
+    std::unordered_map<const void*, Mat4> lastLocal_;
     std::shared_ptr<Material> defaultMaterial_;
-
-    std::vector<UiVertex> uiVertices_;
-    std::vector<std::uint32_t> uiIndices_;
-    std::vector<UiBatch> uiBatches_;
 
     Stats stats_;
     int vsync_ = -2;

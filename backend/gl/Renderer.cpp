@@ -32,10 +32,6 @@ bool inCanvas(const GameObject& g) {
 std::uint32_t layerBit(int layer) {
     return layer >= 0 && layer < 32 ? (1u << layer) : 0u;
 }
-
-bool isTransparent(const Material& m) {
-    return m.color().a < 0.999f;
-}
 } // namespace
 
 GlRenderer::GlRenderer(std::unique_ptr<Context> context, bool windowed)
@@ -180,14 +176,48 @@ bool GlRenderer::initialise(std::string* error) {
 
 // --- gathering -------------------------------------------------------------------------------------
 
-void GlRenderer::gather(Engine& engine) {
-    cameras_.clear();
-    lights_.clear();
-    meshItems_.clear();
-    particles_.clear();
-    trails_.clear();
-    canvases_.clear();
-    blurs_.clear();
+MaterialState GlRenderer::materialState(const MeshRenderer& r) const {
+    const Material& m = r.material ? *r.material : *defaultMaterial_;
+    MaterialState s;
+    s.id = &m;
+    s.shading = m.shading;
+    s.color = m.color();
+    s.emission = m.getColor("_EmissionColor");
+    s.texture = m.texture;
+    return s;
+}
+
+MeshItem GlRenderer::meshItem(GameObject& g, const MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) const {
+    return {&r,
+            mesh.get(),
+            mesh,
+            materialState(r),
+            r.castShadows,
+            r.receiveShadows,
+            r.backdrop,
+            g.transform().localToWorldMatrix(),
+            layerBit(g.layer())};
+}
+
+void GlRenderer::gather(Engine& engine, FrameSnapshot& frame) {
+    frame.width = std::max(1, engine.screenWidth());
+    frame.height = std::max(1, engine.screenHeight());
+    frame.vSyncCount = engine.vSyncCount();
+    frame.forTheScreen = engine.frameForTheScreen();
+    // Texts drawn at ever new sizes (an animated font size) would make atlas pages without end: past a limit
+    // they all go and the glyphs in use are made again.
+    frame.atlasCleared = fonts_.atlasBytes() > kAtlasBudget;
+    if (frame.atlasCleared) fonts_.clearGlyphs();
+    frame.cameras.clear();
+    frame.lights.clear();
+    frame.meshItems.clear();
+    frame.screenCanvases.clear();
+    std::vector<Camera*> cameras;
+    std::vector<Canvas*> canvases;
+    std::vector<MotionBlur*> blurs;
+    std::vector<GameObject*> objects; // of the meshes gathered
+    std::vector<ParticleSystem*> particles;
+    std::vector<TrailRenderer*> trails;
     for (auto& up : engine.objects()) {
         GameObject& g = *up;
         if (g.destroyPending() || !g.activeInHierarchy()) continue;
@@ -195,65 +225,118 @@ void GlRenderer::gather(Engine& engine) {
         if (auto* cv = g.getComponent<Canvas>(); cv && cv->enabled()) {
             // A canvas nested in another is drawn as part of the outer one.
             Transform* p = g.transform().parent();
-            if (!p || !p->gameObject().getComponentInParent<Canvas>()) canvases_.push_back(cv);
+            if (!p || !p->gameObject().getComponentInParent<Canvas>()) canvases.push_back(cv);
         }
         for (auto& c : g.components()) {
             Component* comp = c.get();
             if (!comp->enabled()) continue;
             if (auto* cam = componentAs<Camera>(comp)) {
-                cameras_.push_back(cam);
+                cameras.push_back(cam);
             } else if (auto* mb = componentAs<MotionBlur>(comp)) {
-                if (!underCanvas) blurs_.push_back(mb);
+                if (!underCanvas) blurs.push_back(mb);
             } else if (auto* l = componentAs<Light>(comp)) {
                 Transform& t = g.transform();
-                lights_.push_back({l, t.position(), glm::normalize(t.forward()), l->cullingMask});
+                frame.lights.push_back({l->type, l->color, l->intensity, l->range, l->shadows, t.position(),
+                                        glm::normalize(t.forward()), l->cullingMask});
             } else if (underCanvas) {
                 continue; // drawn with its canvas, in hierarchy order
             } else if (auto* mr = componentAs<MeshRenderer>(comp)) {
                 auto* mf = g.getComponent<MeshFilter>();
                 if (!mf || !mf->mesh) continue;
-                meshItems_.push_back({&g, mf->mesh.get(), mf->mesh, mr, g.transform().localToWorldMatrix(),
-                                      layerBit(g.layer())});
+                frame.meshItems.push_back(meshItem(g, *mr, mf->mesh));
+                objects.push_back(&g);
             } else if (auto* ps = componentAs<ParticleSystem>(comp)) {
-                if (ps->isPlaying()) particles_.push_back(ps);
+                if (ps->isPlaying()) particles.push_back(ps);
             } else if (auto* tr = componentAs<TrailRenderer>(comp)) {
-                if (tr->points().size() >= 2) trails_.push_back(tr);
+                if (tr->points().size() >= 2) trails.push_back(tr);
             }
         }
     }
-    std::stable_sort(cameras_.begin(), cameras_.end(),
-                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    std::stable_sort(canvases_.begin(), canvases_.end(),
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     // Directional lights first, then the stronger ones, so the four a surface takes are the ones that matter.
-    std::stable_sort(lights_.begin(), lights_.end(), [](const LightInfo& a, const LightInfo& b) {
-        if ((a.light->type == LightType::Directional) != (b.light->type == LightType::Directional))
-            return a.light->type == LightType::Directional;
-        return a.light->intensity > b.light->intensity;
+    std::stable_sort(frame.lights.begin(), frame.lights.end(), [](const LightInfo& a, const LightInfo& b) {
+        if ((a.type == LightType::Directional) != (b.type == LightType::Directional))
+            return a.type == LightType::Directional;
+        return a.intensity > b.intensity;
     });
+    addMotionGhosts(frame, objects, blurs);
+
+    const int W = frame.width, H = frame.height;
+    for (Camera* cam : cameras) {
+        CameraState& c = frame.cameras.emplace_back();
+        c.id = cam;
+        c.clear = cam->clear;
+        c.background = cam->background;
+        c.allowHDR = cam->allowHDR;
+        c.targetTexture = cam->targetTexture;
+        // The size of what it draws into (a render texture's target is at least a pixel either way).
+        const int w = cam->targetTexture ? std::max(1, cam->targetTexture->width) : W;
+        const int h = cam->targetTexture ? std::max(1, cam->targetTexture->height) : H;
+        c.view = cameraView(*cam, w, h, W, H);
+        // Particles and trails over the opaque scene, depth tested, not written.
+        for (ParticleSystem* ps : particles)
+            if (layerBit(ps->gameObject().layer()) & cam->cullingMask) {
+                c.effectsInView = true;
+                emitParticles(*ps, c.view, nullptr, true, c.effects);
+            }
+        for (TrailRenderer* tr : trails)
+            if (layerBit(tr->gameObject().layer()) & cam->cullingMask) {
+                c.effectsInView = true;
+                emitTrail(*tr, c.view, nullptr, true, c.effects);
+            }
+        for (Canvas* cv : canvases)
+            if (cv->worldCamera.get() == cam) layOutCanvas(*cv, c.view, c.canvases.emplace_back());
+    }
+    // Canvases without a (live) camera draw over everything in screen pixels.
+    View screenView;
+    screenView.targetWidth = W;
+    screenView.targetHeight = H;
+    for (Canvas* cv : canvases) {
+        if (cv->worldCamera) continue;
+        Transform& ct = cv->transform();
+        float sf = cv->scaleFactor();
+        Mat4 toScreen = glm::translate(Mat4(1.0f), Vec3{W * 0.5f, H * 0.5f, 0}) *
+                        glm::scale(Mat4(1.0f), Vec3{sf, sf, sf}) * ct.worldToLocalMatrix();
+        screenView.proj =
+            glm::ortho(0.0f, static_cast<float>(W), 0.0f, static_cast<float>(H), -1e5f, 1e5f);
+        screenView.view = toScreen;
+        screenView.viewProj = screenView.proj * toScreen;
+        screenView.ortho = true;
+        screenView.right = glm::normalize(ct.right());
+        screenView.up = glm::normalize(ct.up());
+        screenView.forward = -glm::normalize(ct.forward());
+        screenView.position = ct.position() - screenView.forward * 1e4f;
+        screenView.cullingMask = ~0u;
+        layOutCanvas(*cv, screenView, frame.screenCanvases.emplace_back());
+    }
+    layOutOverlay(frame);
 }
 
-void GlRenderer::addMotionGhosts() {
+void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObject*>& objects,
+                                 const std::vector<MotionBlur*>& blurs) {
     // The blur's copies spread evenly over the smeared turn, fainter the older they are; its thresholds
     // say which turns are left sharp.
-    std::unordered_map<const MeshRenderer*, Mat4> seen;
-    const size_t count = meshItems_.size();
-    for (MotionBlur* blur : blurs_) {
+    std::unordered_map<const void*, Mat4> seen;
+    std::vector<MeshItem>& items = frame.meshItems;
+    const size_t count = items.size();
+    for (MotionBlur* blur : blurs) {
         Transform& holder = blur->transform();
         const Mat4 toWorld = holder.localToWorldMatrix(), toHolder = glm::inverse(toWorld);
         const float period = blur->period > 0 ? std::min(blur->period, 360.0f) : 360.0f;
         const float turn = std::fabs(blur->degrees), spread = std::min(turn, period);
         const float sign = blur->degrees < 0 ? -1.0f : 1.0f;
         for (size_t k = 0; k < count; ++k) {
-            const MeshItem item = meshItems_[k]; // a copy: the list grows below
+            const MeshItem item = items[k]; // a copy: the list grows below
             // Only meshes below the holder, and only those that keep their place on it.
             bool below = false;
-            for (Transform* t = item.object->transform().parent(); t && !below; t = t->parent())
+            for (Transform* t = objects[k]->transform().parent(); t && !below; t = t->parent())
                 below = t == &holder;
             if (!below) continue;
             const Mat4 local = toHolder * item.world;
-            seen[item.renderer] = local;
-            auto last = lastLocal_.find(item.renderer);
+            seen[item.id] = local;
+            auto last = lastLocal_.find(item.id);
             if (turn < std::max(blur->minDegrees, period * blur->minPeriodFraction) ||
                 last == lastLocal_.end())
                 continue;
@@ -274,7 +357,7 @@ void GlRenderer::addMotionGhosts() {
                     ghost.mesh = coarse.get();
                     ghost.meshRef = coarse;
                 }
-                meshItems_.push_back(std::move(ghost));
+                items.push_back(std::move(ghost));
             }
         }
     }
@@ -285,17 +368,24 @@ void GlRenderer::addMotionGhosts() {
 
 void GlRenderer::render(Engine& engine) {
     if (failed_ || !ready_) return;
+    gather(engine, gathered_);
+    draw(gathered_);
+}
+
+void GlRenderer::draw(const FrameSnapshot& frame) {
+    if (failed_ || !ready_) return;
     if (!context_->makeCurrent()) {
         fail("the OpenGL context could not be made current");
         return;
     }
-    engine_ = &engine;
-    width_ = std::max(1, engine.screenWidth());
-    height_ = std::max(1, engine.screenHeight());
+    frame_ = &frame;
+    width_ = frame.width;
+    height_ = frame.height;
     if (!screen_.ensure(width_, height_, GL_RGBA8, samples_ <= 1) ||
         (samples_ > 1 && !screenMs_.ensure(width_, height_, GL_RGBA8, true, samples_))) {
         fail("the screen framebuffer is incomplete at " + std::to_string(width_) + " x " +
              std::to_string(height_));
+        frame_ = nullptr;
         return;
     }
     // The map covers the casters' outline only, so half the frame's larger side in texels is already finer
@@ -304,23 +394,17 @@ void GlRenderer::render(Engine& engine) {
     while (side < std::max(width_, height_))
         side *= 2;
     shadowSize_ = std::clamp(side / 2, 512, 2048);
-    if (windowed_ && vsync_ != engine.vSyncCount()) {
-        vsync_ = engine.vSyncCount();
+    if (windowed_ && vsync_ != frame.vSyncCount) {
+        vsync_ = frame.vSyncCount;
         context_->setSwapInterval(vsync_);
     }
-    // Texts drawn at ever new sizes (an animated font size) would make atlas pages without end: past a limit
-    // they all go and the glyphs in use are made again.
-    if (fonts_.atlasBytes() > kAtlasBudget) {
-        fonts_.clearGlyphs();
+    if (frame.atlasCleared) {
         for (auto& [tex, version] : atlasTextures_)
             if (tex) glDeleteTextures(1, &tex);
         atlasTextures_.clear();
     }
-    gather(engine);
-    addMotionGhosts();
-    shadowsCast_ = std::any_of(lights_.begin(), lights_.end(), [](const LightInfo& li) {
-        return li.light->type == LightType::Directional && li.light->shadows != ShadowMode::None &&
-               li.light->intensity > 0;
+    shadowsCast_ = std::any_of(frame.lights.begin(), frame.lights.end(), [](const LightInfo& li) {
+        return li.type == LightType::Directional && li.shadows != ShadowMode::None && li.intensity > 0;
     });
     stats_.drawCalls = 0;
     stats_.triangles = 0;
@@ -340,48 +424,33 @@ void GlRenderer::render(Engine& engine) {
     // clear (of the screen, or of the HDR frame that shares the screen's depth and replaces its colour)
     // leaves nothing of the frame before it. A clear of its own would cost a software renderer a pass:
     // the shadow map drawn next makes it run the screen's commands so far.
-    auto firstOnScreen =
-        std::find_if(cameras_.begin(), cameras_.end(), [](Camera* c) { return !c->targetTexture; });
-    bool covered = firstOnScreen != cameras_.end() && (*firstOnScreen)->clear == CameraClear::Color;
+    auto firstOnScreen = std::find_if(frame.cameras.begin(), frame.cameras.end(),
+                                      [](const CameraState& c) { return !c.targetTexture; });
+    bool covered = firstOnScreen != frame.cameras.end() && firstOnScreen->clear == CameraClear::Color;
     if (!covered || samples_ > 1) {
         glClearColor(0, 0, 0, 1);
         glClear(covered ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (!covered) markCleared();
     }
 
-    for (Camera* cam : cameras_)
-        renderCamera(*cam);
+    for (const CameraState& cam : frame.cameras)
+        renderCamera(cam);
 
-    // Canvases without a (live) camera draw over everything in screen pixels.
-    View screenView;
-    screenView.targetWidth = width_;
-    screenView.targetHeight = height_;
-    for (Canvas* cv : canvases_) {
-        if (cv->worldCamera) continue;
+    for (const CanvasDrawList& list : frame.screenCanvases) {
         glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
         glViewport(0, 0, width_, height_);
-        Transform& ct = cv->transform();
-        float sf = cv->scaleFactor();
-        Mat4 toScreen = glm::translate(Mat4(1.0f), Vec3{width_ * 0.5f, height_ * 0.5f, 0}) *
-                        glm::scale(Mat4(1.0f), Vec3{sf, sf, sf}) * ct.worldToLocalMatrix();
-        screenView.proj =
-            glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), -1e5f, 1e5f);
-        screenView.view = toScreen;
-        screenView.viewProj = screenView.proj * toScreen;
-        screenView.ortho = true;
-        screenView.right = glm::normalize(ct.right());
-        screenView.up = glm::normalize(ct.up());
-        screenView.forward = -glm::normalize(ct.forward());
-        screenView.position = ct.position() - screenView.forward * 1e4f;
-        screenView.cullingMask = ~0u;
         depthClearedAt_ = -1; // another target
         clearDepth();
-        drawCanvas(*cv, screenView, true);
+        drawCanvas(list);
     }
-    drawScreenOverlay();
+    if (!frame.overlay.batches.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, screenDraw().fbo);
+        glViewport(0, 0, width_, height_);
+        flushUi(frame.overlayView, frame.overlay);
+    }
     if (samples_ > 1) screenMs_.resolveInto(screen_);
 
-    if (windowed_ && !engine.frameForTheScreen()) {
+    if (windowed_ && !frame.forTheScreen) {
         // The scene drawn is replaced at the start of the next frame (the start scene's one frame), or the
         // frame only readies what the next ones draw (the main scene's warm-up pass under its loading
         // cover): the window goes on showing what it showed (nothing, at start: it opens hidden and shows
@@ -407,7 +476,7 @@ void GlRenderer::render(Engine& engine) {
         reportedGlError_ = true;
         Log::warning("OpenGL reported error " + std::to_string(e) + " while drawing a frame.");
     }
-    engine_ = nullptr;
+    frame_ = nullptr;
 }
 
 void GlRenderer::copyToWindow(int dw, int dh) {
@@ -491,7 +560,7 @@ void GlRenderer::finish() {
 
 // --- cameras -----------------------------------------------------------------------------------------
 
-void GlRenderer::renderCamera(Camera& cam) {
+void GlRenderer::renderCamera(const CameraState& cam) {
     depthClearedAt_ = -1; // until its clear, the target's depth is whatever it holds
     Target* dest = &screenDraw();
     if (cam.targetTexture) {
@@ -503,15 +572,14 @@ void GlRenderer::renderCamera(Camera& cam) {
     Target* hdr = nullptr; // the HDR frame, when the camera draws one
     Target* draw = cameraDrawTarget(cam, *dest, hdr);
     if (!draw) return;
-    const View v = cameraView(cam, *dest);
+    const View& v = cam.view;
     const ShadowPass shadows = castShadows(v);
     // The meshes it sees; the first backdrop among them may come from its kept picture, copied in before
     // the clear (which then leaves the colour alone) so that the copy waits for no earlier command.
     std::vector<const MeshItem*> visible;
-    for (const MeshItem& m : meshItems_)
-        if (m.layerBit & cam.cullingMask) visible.push_back(&m);
-    auto backdrop =
-        std::find_if(visible.begin(), visible.end(), [](const MeshItem* m) { return m->renderer->backdrop; });
+    for (const MeshItem& m : frame_->meshItems)
+        if (m.layerBit & v.cullingMask) visible.push_back(&m);
+    auto backdrop = std::find_if(visible.begin(), visible.end(), [](const MeshItem* m) { return m->backdrop; });
     BackdropCopy copy;
     if (backdrop != visible.end()) {
         copy = copyBackdrop(cam, **backdrop, v, shadows, *draw);
@@ -539,7 +607,7 @@ void GlRenderer::renderCamera(Camera& cam) {
     if (cam.targetTexture) readBackRenderTexture(cam.targetTexture, *dest);
 }
 
-Target* GlRenderer::cameraDrawTarget(const Camera& cam, Target& dest, Target*& hdr) {
+Target* GlRenderer::cameraDrawTarget(const CameraState& cam, Target& dest, Target*& hdr) {
     const int samples = dest.samples;
     // An HDR frame costs three more passes (the bright parts, their blur, tone mapping). A GPU always
     // draws one; a software renderer only while something may glow, and otherwise draws straight to the
@@ -567,7 +635,7 @@ Target* GlRenderer::cameraDrawTarget(const Camera& cam, Target& dest, Target*& h
     return samples > 1 ? &hdrMs : hdr;
 }
 
-View GlRenderer::cameraView(Camera& cam, const Target& dest) const {
+View GlRenderer::cameraView(Camera& cam, int w, int h, int screenW, int screenH) {
     View v;
     v.view = cam.viewMatrix();
     v.proj = cam.projectionMatrix();
@@ -579,19 +647,20 @@ View GlRenderer::cameraView(Camera& cam, const Target& dest) const {
     v.up = glm::normalize(t.up());
     v.ortho = cam.orthographic;
     v.cullingMask = cam.cullingMask;
-    v.targetWidth = dest.width;
-    v.targetHeight = dest.height;
-    v.scissorScaleX = static_cast<float>(dest.width) / width_;
-    v.scissorScaleY = static_cast<float>(dest.height) / height_;
+    v.targetWidth = w;
+    v.targetHeight = h;
+    v.scissorScaleX = static_cast<float>(w) / screenW;
+    v.scissorScaleY = static_cast<float>(h) / screenH;
     return v;
 }
 
 GlRenderer::ShadowPass GlRenderer::castShadows(const View& v) {
     ShadowPass shadows;
-    for (size_t i = 0; i < lights_.size(); ++i) {
-        const Light& l = *lights_[i].light;
+    const std::vector<LightInfo>& lights = frame_->lights;
+    for (size_t i = 0; i < lights.size(); ++i) {
+        const LightInfo& l = lights[i];
         if (l.type == LightType::Directional && l.shadows != ShadowMode::None && l.intensity > 0) {
-            if (renderShadowMap(v, lights_[i], shadows.lightVP, shadows.normalOffset)) {
+            if (renderShadowMap(v, l, shadows.lightVP, shadows.normalOffset)) {
                 shadows.light = static_cast<int>(i);
                 shadows.soft = l.shadows == ShadowMode::Soft;
             }
@@ -601,7 +670,7 @@ GlRenderer::ShadowPass GlRenderer::castShadows(const View& v) {
     return shadows;
 }
 
-void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool hdr, bool colourCovered) {
+void GlRenderer::clearCameraTarget(const CameraState& cam, const Target& draw, bool hdr, bool colourCovered) {
     glBindFramebuffer(GL_FRAMEBUFFER, draw.fbo);
     glViewport(0, 0, draw.width, draw.height);
     glDisable(GL_SCISSOR_TEST);
@@ -625,21 +694,14 @@ void GlRenderer::clearCameraTarget(const Camera& cam, const Target& draw, bool h
     depthClearedAt_ = clear & GL_DEPTH_BUFFER_BIT ? depthWrites_ : -1;
 }
 
-void GlRenderer::drawCameraScene(Camera& cam, const View& v, const ShadowPass& shadows,
+void GlRenderer::drawCameraScene(const CameraState& cam, const View& v, const ShadowPass& shadows,
                                  const std::vector<const MeshItem*>& visible) {
     drawMeshes(v, visible, shadows.light, shadows.lightVP, shadows.normalOffset, shadows.soft);
-
     // Particles and trails over the opaque scene, depth tested, not written.
-    for (ParticleSystem* ps : particles_)
-        if (layerBit(ps->gameObject().layer()) & cam.cullingMask) emitParticles(*ps, v, nullptr, true);
-    for (TrailRenderer* tr : trails_)
-        if (layerBit(tr->gameObject().layer()) & cam.cullingMask) emitTrail(*tr, v, nullptr, true);
-    flushUi(v);
-
-    for (Canvas* cv : canvases_) {
-        if (cv->worldCamera.get() != &cam) continue;
+    flushUi(v, cam.effects);
+    for (const CanvasDrawList& list : cam.canvases) {
         clearDepth();
-        drawCanvas(*cv, v, true);
+        drawCanvas(list);
     }
 }
 
@@ -653,7 +715,7 @@ void GlRenderer::clearDepth() {
     depthClearedAt_ = depthWrites_;
 }
 
-GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshItem& item, const View& v,
+GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const CameraState& cam, const MeshItem& item, const View& v,
                                                   const ShadowPass& shadows, const Target& draw) {
     BackdropCopy copy;
     // A software renderer spends a full-screen pass's worth of shading on a backdrop (a texture, a
@@ -668,18 +730,18 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
             sig = (sig ^ b[i]) * 1099511628211ull;
     };
     auto mixValue = [&](const auto& x) { mix(&x, sizeof(x)); };
-    const Material& mat = materialOf(item);
+    const MaterialState& mat = item.material;
     const Texture2D* tex = mat.texture.get();
     const std::uint64_t facts[] = {item.mesh->version(), tex ? tex->version() : 0};
     mixValue(facts);
     mixValue(item.mesh);
     mixValue(tex);
-    mixValue(&mat);
+    mixValue(mat.id);
     mixValue(mat.shading);
-    mixValue(mat.color());
-    mixValue(mat.getColor("_EmissionColor"));
+    mixValue(mat.color);
+    mixValue(mat.emission);
     mixValue(item.world);
-    mixValue(item.renderer->receiveShadows);
+    mixValue(item.receiveShadows);
     mixValue(v.viewProj);
     mixValue(v.position);
     mixValue(v.forward);
@@ -690,15 +752,14 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
     mixValue(draw.width);
     mixValue(draw.height);
     mixValue(draw.format);
-    for (const LightInfo& li : lights_) {
-        if (!(li.mask & item.layerBit)) continue;
-        const Light& l = *li.light;
+    for (const LightInfo& l : frame_->lights) {
+        if (!(l.mask & item.layerBit)) continue;
         mixValue(l.type);
         mixValue(l.color);
         mixValue(l.intensity);
         mixValue(l.range);
-        mixValue(li.position);
-        mixValue(li.direction);
+        mixValue(l.position);
+        mixValue(l.direction);
     }
     mixValue(shadows.light); // whether there is a shadow at all
     const std::uint64_t base = sig;
@@ -722,7 +783,7 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const Camera& cam, const MeshI
     // Kept without its shadow, the backdrop is shaded again inside the shadow's rectangle: that takes a
     // shadow map whose reach on the backdrop can be told.
     int rect[4] = {0, 0, 0, 0};
-    const bool shadowCast = shadows.light >= 0 && item.renderer->receiveShadows;
+    const bool shadowCast = shadows.light >= 0 && item.receiveShadows;
     const bool canSplit = shadowCast && backdropShadowRect(item, v, shadows, draw, rect);
     // The kept picture serves while it is still what it was drawn from; one kept without its shadow only
     // while the shadow keeps moving (a shadow at rest goes back into the picture).
@@ -902,7 +963,7 @@ void GlRenderer::markCleared() {
 bool GlRenderer::backdropCovers(const MeshItem& item, const View& v, const Target& draw,
                                 const int rect[4]) const {
     const Mesh& mesh = *item.mesh;
-    if (rect[2] <= 0 || rect[3] <= 0 || isTransparent(materialOf(item)) || item.ghostAlpha > 0 ||
+    if (rect[2] <= 0 || rect[3] <= 0 || item.material.transparent() || item.ghostAlpha > 0 ||
         mesh.positions.size() != 4 || mesh.indices.size() != 6)
         return false;
     // The two triangles share a diagonal: its ends, and each triangle's third corner.
@@ -988,23 +1049,17 @@ bool GlRenderer::backdropShadowRect(const MeshItem& item, const View& v, const S
     return true;
 }
 
-bool GlRenderer::mayGlow(const Camera& cam) const {
-    for (const MeshItem& m : meshItems_) {
-        if (!(m.layerBit & cam.cullingMask)) continue;
-        const Material* mat = m.renderer->material ? m.renderer->material.get() : defaultMaterial_.get();
-        if (!mat) continue;
+bool GlRenderer::mayGlow(const CameraState& cam) const {
+    for (const MeshItem& m : frame_->meshItems) {
+        if (!(m.layerBit & cam.view.cullingMask)) continue;
+        const MaterialState& mat = m.material;
         // Metal and gems mirror an environment brighter than white; glow is meant to bloom.
-        if (mat->shading == Shading::Glow || mat->shading == Shading::Metal || mat->shading == Shading::Gem)
+        if (mat.shading == Shading::Glow || mat.shading == Shading::Metal || mat.shading == Shading::Gem)
             return true;
-        const Color e = mat->getColor("_EmissionColor");
+        const Color e = mat.emission;
         if (e.r > 0 || e.g > 0 || e.b > 0) return true;
     }
-    for (ParticleSystem* ps : particles_)
-        if (layerBit(ps->gameObject().layer()) & cam.cullingMask) return true;
-    for (TrailRenderer* tr : trails_)
-        if (layerBit(tr->gameObject().layer()) & cam.cullingMask) return true;
-    return std::any_of(canvases_.begin(), canvases_.end(),
-                       [&](const Canvas* cv) { return cv->worldCamera.get() == &cam; });
+    return cam.effectsInView || !cam.canvases.empty();
 }
 
 bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4& lightVP,
@@ -1024,7 +1079,7 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
         std::shared_ptr<Mesh> mesh;
     };
     std::vector<Caster> casters;
-    for (const MeshItem& m : meshItems_) {
+    for (const MeshItem& m : frame_->meshItems) {
         if (!(m.layerBit & view.cullingMask) || !(m.layerBit & light.mask) || m.ghostAlpha > 0) continue;
         GpuMesh* g = gpuMesh(m.meshRef);
         if (!g) continue;
@@ -1035,13 +1090,12 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
             Vec3 q = Vec3(toLight * Vec4(p, 1));
             zmin = std::min(zmin, q.z);
             zmax = std::max(zmax, q.z);
-            if (m.renderer->castShadows) { // the outline of every caster
+            if (m.castShadows) { // the outline of every caster
                 cmin = glm::min(cmin, q);
                 cmax = glm::max(cmax, q);
             }
         }
-        bool casts =
-            m.renderer->castShadows && !(m.renderer->material && isTransparent(*m.renderer->material));
+        bool casts = m.castShadows && !m.material.transparent();
         if (casts) {
             // A software renderer casts with the coarse version everywhere: it sets up every triangle
             // on the calling thread, and the coarse outline is within a texel or two of the fine one.
@@ -1155,7 +1209,7 @@ bool GlRenderer::buildMeshProgram(Program& p, int shading, int shadows, int ligh
 
 int GlRenderer::lightCount(std::uint32_t bit) const {
     int n = 0;
-    for (const LightInfo& li : lights_)
+    for (const LightInfo& li : frame_->lights)
         if (li.mask & bit) ++n;
     return std::min(n, kMaxLights);
 }
@@ -1165,24 +1219,24 @@ void GlRenderer::setLights(Program& p, std::uint32_t bit, int shadowLightIndex) 
     float directional = 0, shadowStrength = 0;
     GLint types[kMaxLights];
     float dirs[kMaxLights * 3], pos[kMaxLights * 3], cols[kMaxLights * 3], ranges[kMaxLights];
-    for (size_t i = 0; i < lights_.size() && n < kMaxLights; ++i) {
-        const LightInfo& li = lights_[i];
+    const std::vector<LightInfo>& lights = frame_->lights;
+    for (size_t i = 0; i < lights.size() && n < kMaxLights; ++i) {
+        const LightInfo& li = lights[i];
         if (!(li.mask & bit)) continue;
-        const Light& l = *li.light;
-        types[n] = l.type == LightType::Directional ? 0 : 1;
+        types[n] = li.type == LightType::Directional ? 0 : 1;
         for (int k = 0; k < 3; ++k) {
             dirs[n * 3 + k] = li.direction[k];
             pos[n * 3 + k] = li.position[k];
         }
-        cols[n * 3 + 0] = l.color.r * l.intensity;
-        cols[n * 3 + 1] = l.color.g * l.intensity;
-        cols[n * 3 + 2] = l.color.b * l.intensity;
-        ranges[n] = l.range;
-        if (l.type == LightType::Directional)
-            directional += l.intensity * (0.3f * l.color.r + 0.59f * l.color.g + 0.11f * l.color.b);
+        cols[n * 3 + 0] = li.color.r * li.intensity;
+        cols[n * 3 + 1] = li.color.g * li.intensity;
+        cols[n * 3 + 2] = li.color.b * li.intensity;
+        ranges[n] = li.range;
+        if (li.type == LightType::Directional)
+            directional += li.intensity * (0.3f * li.color.r + 0.59f * li.color.g + 0.11f * li.color.b);
         if (static_cast<int>(i) == shadowLightIndex) {
             shadowSlot = n;
-            float lum = l.intensity * (0.3f * l.color.r + 0.59f * l.color.g + 0.11f * l.color.b);
+            float lum = li.intensity * (0.3f * li.color.r + 0.59f * li.color.g + 0.11f * li.color.b);
             shadowStrength = 0.45f * std::clamp(lum, 0.0f, 1.0f);
         }
         ++n;
@@ -1242,10 +1296,6 @@ bool GlRenderer::onScreen(const View& view, const GpuMesh& g, const Mat4& world,
     return x1 >= cx0 && x0 <= cx1 && y1 >= cy0 && y0 <= cy1;
 }
 
-const Material& GlRenderer::materialOf(const MeshItem& m) const {
-    return m.renderer->material ? *m.renderer->material : *defaultMaterial_;
-}
-
 GlRenderer::MeshLists GlRenderer::sortMeshes(const View& view, const std::vector<const MeshItem*>& items,
                                              const Vec4* clip) {
     MeshLists lists;
@@ -1263,12 +1313,12 @@ GlRenderer::MeshLists GlRenderer::sortMeshes(const View& view, const std::vector
             lists.coarse.push_back(std::move(c));
             m = &lists.coarse.back();
         }
-        (isTransparent(materialOf(*m)) || m->ghostAlpha > 0 ? lists.transparent : lists.opaque).push_back(m);
+        (m->material.transparent() || m->ghostAlpha > 0 ? lists.transparent : lists.opaque).push_back(m);
     }
     // Opaque surfaces grouped by shading kind (fewer program changes); blended ones far to near, so they
     // cover what lies behind them.
     std::stable_sort(lists.opaque.begin(), lists.opaque.end(), [&](const MeshItem* a, const MeshItem* b) {
-        return materialOf(*a).shading < materialOf(*b).shading;
+        return a->material.shading < b->material.shading;
     });
     auto distance = [&](const MeshItem* m) {
         Vec3 c = Vec3(m->world[3]);
@@ -1313,7 +1363,7 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
     }
     const bool tracked = drawingTracked();
     for (const MeshItem* m : list) {
-        const Material& mat = materialOf(*m);
+        const MaterialState& mat = m->material;
         // Faint copies sit a little behind, so they show only where the mesh itself is not (in the
         // gaps it sweeps) and leave the mesh's own shading as it is.
         if (m->ghostAlpha > 0) {
@@ -1323,7 +1373,7 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
         // A faint copy shows no shadow: it costs a software renderer a lookup a pixel for nothing seen.
-        int variant = m->renderer->receiveShadows && m->ghostAlpha <= 0 ? pass.shadowVariant : 0;
+        int variant = m->receiveShadows && m->ghostAlpha <= 0 ? pass.shadowVariant : 0;
         GpuMesh* g = gpuMesh(m->meshRef);
         bool orient = !g || g->cull == 0 || !g->hasNormals;
         // A faint copy is drawn in its colour, unlit: in a smear nobody sees the light on it, and a
@@ -1402,19 +1452,19 @@ void GlRenderer::useMeshProgram(Program& p, const MeshPass& pass, int variant) {
     glUniform1i(p.loc("uToneMap"), toneMapMeshes_ ? 1 : 0);
 }
 
-void GlRenderer::drawMesh(Program& p, const MeshItem& item, const Material& mat) {
+void GlRenderer::drawMesh(Program& p, const MeshItem& item, const MaterialState& mat) {
     GpuMesh* g = gpuMesh(item.meshRef);
     if (!g) return;
     glUniformMatrix4fv(p.loc("uModel"), 1, GL_FALSE, glm::value_ptr(item.world));
     glm::mat3 nm = glm::inverseTranspose(glm::mat3(item.world));
     glUniformMatrix3fv(p.loc("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(nm));
-    Color c = mat.color();
+    Color c = mat.color;
     if (item.ghostAlpha > 0) c.a *= item.ghostAlpha;
     glUniform4f(p.loc("uColor"), c.r, c.g, c.b, c.a);
-    Color e = mat.getColor("_EmissionColor");
+    Color e = mat.emission;
     glUniform3f(p.loc("uEmission"), e.r, e.g, e.b);
     glUniform1i(p.loc("uHasNormals"), g->hasNormals ? 1 : 0);
-    glUniform1i(p.loc("uReceiveShadows"), item.renderer->receiveShadows ? 1 : 0);
+    glUniform1i(p.loc("uReceiveShadows"), item.receiveShadows ? 1 : 0);
     float size = glm::length(g->boundsMax - g->boundsMin);
     glUniform1f(p.loc("uObjectScale"), size > 0 ? 1.0f / size : 1.0f);
     if (mat.texture) glBindTexture(GL_TEXTURE_2D, gpuTexture(mat.texture));
