@@ -806,6 +806,75 @@ TEST_F(GlFixture, ParticlesTrailsAndImmediateTextures) {
     EXPECT_TRUE(near(px->pixel(42, 22), {0, 0, 0, 1}));
 }
 
+TEST_F(GlFixture, AGatheredFrameDrawsTheSceneAsItWasWhenGathered) {
+    // What a frame draws is copied when it is gathered: drawn after the scene has moved on (objects moved,
+    // recoloured, retexted, destroyed), it gives the pixels it gave when drawn at once.
+    basicScene();
+    light->shadows = ShadowMode::Hard;
+    light->transform().lookAt({0.4f, -0.4f, -1});
+    auto& box = cube({1, 0, 0, 1}, Shading::Flat, {0.4f, 0.2f, 0});
+    auto& floor = GameObject::create("Floor");
+    floor.transform().setPosition({0, 0, -1});
+    floor.addComponent<MeshFilter>().mesh = quadMesh(8, 8);
+    auto& floorRenderer = floor.addComponent<MeshRenderer>();
+    floorRenderer.material = std::make_shared<Material>("floor", Shading::Flat);
+    floorRenderer.material->setColor({0.4f, 0.4f, 0.45f, 1});
+    floorRenderer.backdrop = true;
+    auto& sparks = GameObject::create("Sparks");
+    auto& burst = sparks.addComponent<ParticleSystem>();
+    burst.burstCount = 16;
+    burst.speed = 1;
+    burst.size = 0.2f;
+    burst.play();
+    auto& mover = GameObject::create("Mover");
+    auto& trail = mover.addComponent<TrailRenderer>();
+    trail.time = 1;
+    trail.width = 0.2f;
+    auto& canvas = screenCanvas();
+    canvas.referenceResolution = {kW, kH};
+    auto& imageObj = uiChild(canvas.gameObject(), "Image");
+    imageObj.getComponent<RectTransform>()->setAnchored({0, 0}, {40, 30});
+    auto& image = imageObj.addComponent<Image>();
+    image.color = {0.2f, 1, 0.4f, 1};
+    auto& textObj = uiChild(canvas.gameObject(), "Label");
+    textObj.getComponent<RectTransform>()->setAnchored({0.5f, 1}, {120, 40});
+    auto& label = textObj.addComponent<Text>();
+    label.text = "Gathered";
+    label.fontSize = 20;
+    label.color = {1, 1, 0, 1};
+    for (int i = 0; i < 6; ++i) {
+        mover.transform().setPosition({-1.5f + i * 0.3f, -1, 0});
+        frame();
+    }
+
+    gl::FrameSnapshot snapshot;
+    gl().gather(engine, snapshot);
+    gl().draw(snapshot);
+    const std::vector<std::uint8_t> drawnAtOnce = device->readPixels()->data();
+    save(*device->readPixels(), "gathered");
+
+    // The scene moves on without being drawn.
+    engine.setRenderDevice(nullptr);
+    camera->transform().setPosition({0.5f, 0, 4});
+    camera->background = {0.5f, 0.5f, 0, 1};
+    light->intensity = 0.3f;
+    box.getComponent<MeshRenderer>()->material->setColor({0, 0, 1, 1});
+    box.transform().setPosition({-0.6f, 0, 0.5f});
+    image.color = {1, 0, 1, 1};
+    label.text = "Moved on";
+    mover.transform().setPosition({1, 1, 0});
+    GameObject::destroy(&sparks);
+    for (int i = 0; i < 3; ++i)
+        engine.frame(1.0f / 60, input);
+    engine.setRenderDevice(device.get());
+
+    gl().draw(snapshot);
+    EXPECT_TRUE(device->readPixels()->data() == drawnAtOnce);
+    auto now = frame();
+    save(*now, "gathered_moved_on");
+    EXPECT_FALSE(now->data() == drawnAtOnce) << "the scene as it is now looks otherwise";
+}
+
 TEST_F(GlFixture, FrameFollowsTheScreenSizeAndCachesLetGoOfFreedResources) {
     basicScene();
     auto& obj = cube({1, 0, 0, 1});
