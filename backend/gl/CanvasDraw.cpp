@@ -137,8 +137,9 @@ void GlRenderer::addBatch(UiDraw& ui, const TextureRef& texture, bool additive, 
     ui.batches.push_back(std::move(b));
 }
 
-void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld, const std::vector<TextureRef>& quadTextures,
-                          const TextureRef& texture, const Vec4* clip, const View& view, UiDraw& ui) {
+void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld,
+                          const std::vector<TextureRef>& quadTextures, const TextureRef& texture,
+                          const Vec4* clip, const View& view, UiDraw& ui) {
     if (mesh.vertices.empty() || mesh.indices.empty()) return;
     auto base = static_cast<std::uint32_t>(ui.vertices.size());
     for (const UIVertex& v : mesh.vertices) {
@@ -154,7 +155,8 @@ void GlRenderer::pushMesh(const UIMesh& mesh, const Mat4& toWorld, const std::ve
         // Triangles whose indices a mesh effect left pointing past the vertices are dropped.
         for (; i + 2 < end; i += 3) {
             std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-            if (a < nv && b < nv && c < nv) ui.indices.insert(ui.indices.end(), {base + a, base + b, base + c});
+            if (a < nv && b < nv && c < nv)
+                ui.indices.insert(ui.indices.end(), {base + a, base + b, base + c});
         }
         i = end;
         addBatch(ui, perQuad ? quadTextures[(end / 6) - 1] : all, false, false, clip, view, first);
@@ -446,7 +448,8 @@ void GlRenderer::emitParticles(ParticleSystem& ps, const View& view, const Vec4*
     addBatch(ui, dot, true, depthTest, clip, view, first);
 }
 
-void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest, UiDraw& ui) {
+void GlRenderer::emitTrail(TrailRenderer& tr, const View& view, const Vec4* clip, bool depthTest,
+                           UiDraw& ui) {
     const auto& pts = tr.points();
     if (pts.size() < 2 || tr.time <= 0) return;
     Color c = Color::white();

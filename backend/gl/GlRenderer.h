@@ -141,7 +141,7 @@ struct GpuRenderTexture {
 struct TextureRef {
     enum Kind : std::uint8_t { White, SoftDot, Image, Glyphs };
     Kind kind = White;
-    int page = 0; ///< the glyph atlas page (Glyphs)
+    int page = 0;                     ///< the glyph atlas page (Glyphs)
     std::shared_ptr<Texture2D> image; ///< (Image; never empty)
     static TextureRef white() { return {}; }
     static TextureRef of(std::shared_ptr<Texture2D> t) {
@@ -152,7 +152,9 @@ struct TextureRef {
         }
         return r;
     }
-    bool operator==(const TextureRef& o) const { return kind == o.kind && page == o.page && image == o.image; }
+    bool operator==(const TextureRef& o) const {
+        return kind == o.kind && page == o.page && image == o.image;
+    }
 };
 
 /// One UI draw call: a texture over a range of the UI index buffer.
@@ -186,8 +188,8 @@ struct CanvasDrawList {
         bool clearDepth; ///< the first of a run of models
         bool draw;       ///< false where its masks leave nothing of it
         bool clipped;
-        Vec4 clip;          ///< screen pixels (clipped)
-        int scissor[4];     ///< target pixels (clipped)
+        Vec4 clip;      ///< screen pixels (clipped)
+        int scissor[4]; ///< target pixels (clipped)
     };
     struct Step {
         UiDraw ui;
@@ -206,8 +208,8 @@ struct CameraState {
     Color background;
     bool allowHDR;
     std::shared_ptr<RenderTexture> targetTexture;
-    bool effectsInView = false; ///< particles or trails on its layers
-    UiDraw effects;             ///< their quads, over its meshes
+    bool effectsInView = false;           ///< particles or trails on its layers
+    UiDraw effects;                       ///< their quads, over its meshes
     std::vector<CanvasDrawList> canvases; ///< the canvases it shows, in sorting order
 };
 

@@ -252,7 +252,8 @@ void GlRenderer::gather(Engine& engine, FrameSnapshot& frame) {
             }
         }
     }
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     // Directional lights first, then the stronger ones, so the four a surface takes are the ones that matter.
@@ -299,8 +300,7 @@ void GlRenderer::gather(Engine& engine, FrameSnapshot& frame) {
         float sf = cv->scaleFactor();
         Mat4 toScreen = glm::translate(Mat4(1.0f), Vec3{W * 0.5f, H * 0.5f, 0}) *
                         glm::scale(Mat4(1.0f), Vec3{sf, sf, sf}) * ct.worldToLocalMatrix();
-        screenView.proj =
-            glm::ortho(0.0f, static_cast<float>(W), 0.0f, static_cast<float>(H), -1e5f, 1e5f);
+        screenView.proj = glm::ortho(0.0f, static_cast<float>(W), 0.0f, static_cast<float>(H), -1e5f, 1e5f);
         screenView.view = toScreen;
         screenView.viewProj = screenView.proj * toScreen;
         screenView.ortho = true;
@@ -579,7 +579,8 @@ void GlRenderer::renderCamera(const CameraState& cam) {
     std::vector<const MeshItem*> visible;
     for (const MeshItem& m : frame_->meshItems)
         if (m.layerBit & v.cullingMask) visible.push_back(&m);
-    auto backdrop = std::find_if(visible.begin(), visible.end(), [](const MeshItem* m) { return m->backdrop; });
+    auto backdrop =
+        std::find_if(visible.begin(), visible.end(), [](const MeshItem* m) { return m->backdrop; });
     BackdropCopy copy;
     if (backdrop != visible.end()) {
         copy = copyBackdrop(cam, **backdrop, v, shadows, *draw);
