@@ -396,6 +396,11 @@ private:
     void setLights(Program& p, std::uint32_t layerBit, int shadowLightIndex);
     void drawMesh(Program& p, const MeshItem& item, const MaterialState& mat);
     void postProcess(Target& hdr, Target& dest, bool replace);
+    /// Makes the bright pass, blur and tone mapping programs if they aren't yet; false (and the renderer
+    /// stopped) if they don't compile.
+    bool buildPostPrograms();
+    /// Makes the programs most scenes come to need (see restCompiler), once.
+    void readyCommonPrograms();
     // Where the bound draw target's colour changes, for the kept backdrop's next copy (drawn_).
     /// Whether drawn_ tracks the bound draw target.
     bool drawingTracked() const;
@@ -476,8 +481,9 @@ private:
     long programsBuilt_ = 1, programsSeen_ = 0;
     int compilerIdleFrames_ = 0;
     bool compilerHeld_ = true;
+    bool commonProgramsReady_ = false;
     /// Frames without a new program after which the shader compiler lets go of its built-in functions.
-    static constexpr int kCompilerRestFrames = 60;
+    static constexpr int kCompilerRestFrames = 3;
     /// Mesa's llvmpipe or softpipe (or another renderer without a GPU): every pass costs the CPU.
     bool software_ = false;
     Program uiProgram_;

@@ -515,17 +515,38 @@ void GlRenderer::copyToWindow(int dw, int dh) {
 
 void GlRenderer::restCompiler() {
     // A software renderer's shader compiler keeps its built-in functions (megabytes) from one compile to
-    // the next. Once no program has been made for a while they are let go; the next compile makes them
-    // again, in a few milliseconds.
+    // the next. Once no program has been made for a few frames they are let go, and the pages they held
+    // go back to the system; the next compile makes them again, in a few milliseconds. Made again later,
+    // when the scene's meshes, pictures and targets are all there, they would add to the most memory the
+    // game ever holds: so while the compiler is held anyway (at start) the programs most scenes come to
+    // need are made with the rest (readyCommonPrograms).
     if (!software_) return;
     if (programsBuilt_ != programsSeen_) {
+        if (!commonProgramsReady_) readyCommonPrograms();
         programsSeen_ = programsBuilt_;
         compilerIdleFrames_ = 0;
         compilerHeld_ = true;
     } else if (compilerHeld_ && ++compilerIdleFrames_ >= kCompilerRestFrames) {
         glReleaseShaderCompiler();
         compilerHeld_ = false;
+#ifdef __GLIBC__
+        // The built-ins are many small blocks among others still in use: only a trim hands back the
+        // pages they leave empty.
+        malloc_trim(0);
+#endif
     }
+}
+
+void GlRenderer::readyCommonPrograms() {
+    // Each shading kind as a stage shows it (hard shadows, one light; small surfaces without a shadow
+    // map share these too), the textured backdrop, and the HDR frame's post-processing: made once, each
+    // in well under a millisecond when the driver's shader cache has it.
+    commonProgramsReady_ = true;
+    for (int k = 0; k < kShadingKinds; ++k)
+        if (!meshProgram(static_cast<Shading>(k), 1, 1, false, false)) return;
+    if (!meshProgram(Shading::Unlit, 1, 0, true, false) || !meshProgram(Shading::Metal, 1, 1, true, false))
+        return;
+    buildPostPrograms();
 }
 
 std::shared_ptr<Texture2D> GlRenderer::readPixels() {
@@ -1503,23 +1524,7 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
     // share among many threads.
     // The post-processing programs are made on first use: a software renderer draws no HDR frame until
     // something glows, and each program costs its shader compiler time at start.
-    if (!compositeProgram_.id()) {
-        struct {
-            Program* p;
-            const char* name;
-            const char* fs;
-        } programs[] = {
-            {&brightProgram_, "bright pass", shaders::brightFragment},
-            {&blurProgram_, "blur", shaders::blurFragment},
-            {&compositeProgram_, "tone mapping", shaders::compositeFragment},
-        };
-        for (auto& p : programs)
-            if (!p.p->build(p.name, shaders::fullscreenVertex, p.fs)) {
-                fail("a shader did not compile: " + p.p->error());
-                return;
-            }
-        programsBuilt_ += 3;
-    }
+    if (!buildPostPrograms()) return;
     int qw = std::max(1, (hdr.width + 3) / 4), qh = std::max(1, (hdr.height + 3) / 4);
     int bw = std::max(1, (qw + 1) / 2), bh = std::max(1, (qh + 1) / 2);
     const GLenum bloomFormat = GL_R11F_G11F_B10F;
@@ -1572,6 +1577,26 @@ void GlRenderer::postProcess(Target& hdr, Target& dest, bool replace) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
+}
+
+bool GlRenderer::buildPostPrograms() {
+    if (compositeProgram_.id()) return true;
+    struct {
+        Program* p;
+        const char* name;
+        const char* fs;
+    } programs[] = {
+        {&brightProgram_, "bright pass", shaders::brightFragment},
+        {&blurProgram_, "blur", shaders::blurFragment},
+        {&compositeProgram_, "tone mapping", shaders::compositeFragment},
+    };
+    for (auto& p : programs)
+        if (!p.p->build(p.name, shaders::fullscreenVertex, p.fs)) {
+            fail("a shader did not compile: " + p.p->error());
+            return false;
+        }
+    programsBuilt_ += 3;
+    return true;
 }
 
 // --- construction ----------------------------------------------------------------------------------------
