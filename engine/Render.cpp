@@ -18,9 +18,7 @@ Texture2D::Texture2D(int width, int height)
       rgba_(static_cast<size_t>(width_) * height_ * 4, 0) {}
 
 Texture2D::Texture2D(int width, int height, std::function<void(Texture2D&)> paint)
-    : Texture2D(width, height) {
-    paint_ = std::move(paint);
-}
+    : width_(std::max(1, width)), height_(std::max(1, height)), paint_(std::move(paint)) {}
 
 namespace {
 /// The pictures painted at build time, by key (a handful of entries: a list searched in order).
@@ -41,28 +39,49 @@ const BakedPicture* findBakedPicture(const std::string& key, int width, int heig
     return nullptr;
 }
 
+bool Texture2D::paintBaked() const {
+    const BakedPicture* baked = bakedAs.empty() ? nullptr : findBakedPicture(bakedAs, width_, height_);
+    if (!baked) return false;
+    std::vector<std::uint8_t> pixels(static_cast<size_t>(width_) * height_ * 4);
+    // The runs must fill the picture exactly.
+    std::uint8_t* out = pixels.data();
+    const std::uint8_t* const end = out + pixels.size();
+    for (size_t i = 0; i + 5 <= baked->runBytes && out < end; i += 5) {
+        const std::uint8_t* run = baked->runs + i;
+        if (run[0] == 0 || out + run[0] * 4 > end) break;
+        for (int k = 0; k < run[0]; ++k, out += 4)
+            std::memcpy(out, run + 1, 4);
+    }
+    if (out != end) return false;
+    rgba_ = std::move(pixels);
+    return true;
+}
+
 void Texture2D::runPainter() const {
+    if (released_) {
+        // The same pixels as when they were let go: the baked ones, unchanged since.
+        released_ = false;
+        if (!paintBaked()) rgba_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+        return;
+    }
     // Taken out first: the painter's own pixel writes find nothing left to paint.
     auto paint = std::move(paint_);
     paint_ = nullptr;
-    if (!bakedAs.empty())
-        if (const BakedPicture* baked = findBakedPicture(bakedAs, width_, height_)) {
-            // The runs must fill the picture exactly; anything else is painted as if nothing were baked.
-            std::uint8_t* out = rgba_.data();
-            const std::uint8_t* const end = out + rgba_.size();
-            for (size_t i = 0; i + 5 <= baked->runBytes && out < end; i += 5) {
-                const std::uint8_t* run = baked->runs + i;
-                if (run[0] == 0 || out + run[0] * 4 > end) break;
-                for (int k = 0; k < run[0]; ++k, out += 4)
-                    std::memcpy(out, run + 1, 4);
-            }
-            if (out == end) {
-                ++version_;
-                return;
-            }
-            std::fill(rgba_.begin(), rgba_.end(), 0);
-        }
+    if (paintBaked()) {
+        bakedVersion_ = ++version_;
+        return;
+    }
+    // Anything but baked runs that fill the picture exactly is painted as if nothing were baked, on
+    // transparent black.
+    rgba_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
     paint(const_cast<Texture2D&>(*this));
+}
+
+bool Texture2D::releaseBakedPixels() {
+    if (paint_ || released_ || bakedVersion_ == 0 || bakedVersion_ != version_) return false;
+    std::vector<std::uint8_t>().swap(rgba_);
+    released_ = true;
+    return true;
 }
 
 Color Texture2D::pixel(int x, int y) const {

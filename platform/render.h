@@ -40,7 +40,7 @@ public:
     }
     /// Bumped by every change, so renderers know to upload again.
     std::uint64_t version() const {
-        paintNow();
+        if (paint_) runPainter();
         return version_;
     }
     void touch() {
@@ -49,6 +49,13 @@ public:
     }
     /// True until a picture made with a painter has been painted.
     bool paintPending() const { return static_cast<bool>(paint_); }
+    /// Lets go of the pixels of a picture that took them from the build's (see `bakedAs`) and hasn't
+    /// changed since: a renderer that keeps its own copy calls it once it has uploaded them. Whatever
+    /// reads or writes the pixels later gets them back from the baked data, and the version stays (they
+    /// are the same pixels). Other pictures keep theirs. True if the pixels went.
+    bool releaseBakedPixels();
+    /// Whether the pixels are in memory (false after releaseBakedPixels until they are next used).
+    bool pixelsHeld() const { return !released_; }
     std::string name;
     /// Bilinear filtering (true) or nearest.
     bool smooth = true;
@@ -59,13 +66,19 @@ public:
 
 private:
     void paintNow() const {
-        if (paint_) runPainter();
+        if (paint_ || released_) runPainter();
     }
     void runPainter() const;
+    /// Fills the pixels from the baked picture under `bakedAs`; false (and the pixels left as they were)
+    /// if there is none that fills them exactly.
+    bool paintBaked() const;
     int width_, height_;
     mutable std::vector<std::uint8_t> rgba_;
     mutable std::uint64_t version_ = 1;
     mutable std::function<void(Texture2D&)> paint_;
+    /// The version the baked pixels were painted at (0: never), and whether they were let go since.
+    mutable std::uint64_t bakedVersion_ = 0;
+    mutable bool released_ = false;
 };
 
 /// A picture painted when the program was built: the key a texture names it by (`Texture2D::bakedAs`),

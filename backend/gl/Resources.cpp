@@ -254,6 +254,8 @@ GLuint GlRenderer::gpuTexture(const std::shared_ptr<Texture2D>& tex) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // The driver has its own copy now; a baked picture's pixels can come back from the build's.
+    tex->releaseBakedPixels();
     return g.tex;
 }
 

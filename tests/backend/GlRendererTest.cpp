@@ -1048,15 +1048,29 @@ TEST_F(GlFixture, ProgramsMadeAfterTheShaderCompilerRestedDrawAsTheFirstOnes) {
         return d.readPixels()->pixel(kW / 2, kH / 2);
     };
     // Long enough without a new program for the compiler to let go of its built-in functions (a second's
-    // frames), then a kind of surface that needs new programs, against a renderer that never rested.
+    // frames). A software renderer made every shading kind's program for such a scene at start; a textured
+    // surface needs new programs, drawn as by a renderer that never rested.
     for (int i = 0; i < 90; ++i)
         centre(*device);
+    const int programs = gl().stats().programs;
+    if (gl().softwareRenderer()) {
+        for (Shading s : {Shading::Metal, Shading::Wood, Shading::Glow, Shading::Unlit, Shading::Gem}) {
+            material.shading = s;
+            centre(*device);
+        }
+        EXPECT_EQ(gl().stats().programs, programs) << "made at start";
+    }
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    for (int i = 0; i < 4; ++i)
+        tex->setPixel(i % 2, i / 2, {0.9f, 0.8f, 0.7f + 0.1f * (i % 2), 1});
+    material.texture = tex;
     for (Shading s : {Shading::Wood, Shading::Gem}) {
         material.shading = s;
         const Color rested = centre(*device), fresh = centre(*other);
         EXPECT_TRUE(near(rested, fresh, 1.0f / 255)) << "shading " << static_cast<int>(s);
         EXPECT_GT(rested.r, 0.1f);
     }
+    EXPECT_GT(gl().stats().programs, programs);
     engine.setRenderDevice(device.get());
 }
 

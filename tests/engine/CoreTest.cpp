@@ -376,6 +376,31 @@ TEST(Texture, APicturePaintedAheadOfTimeIsCopiedWhereKeyAndSizeMatch) {
         EXPECT_EQ(other.data()[4], 0) << key << " at " << w; // painted on transparent black
     }
     EXPECT_EQ(painted, 4);
+
+    // Once uploaded, baked pixels may go and come back unchanged, at the same version; changed or
+    // painted ones stay.
+    EXPECT_TRUE(a.releaseBakedPixels());
+    EXPECT_FALSE(a.pixelsHeld());
+    const std::uint64_t v = a.version();
+    EXPECT_FALSE(a.pixelsHeld()) << "asking for the version brings nothing back";
+    EXPECT_EQ(a.pixel(1, 0), (Color{5 / 255.0f, 6 / 255.0f, 7 / 255.0f, 8 / 255.0f}));
+    EXPECT_TRUE(a.pixelsHeld());
+    EXPECT_EQ(a.version(), v);
+    EXPECT_TRUE(a.releaseBakedPixels());
+    a.setPixel(0, 0, Color{0, 0, 0, 0});
+    EXPECT_EQ(a.data(), (std::vector<std::uint8_t>{0, 0, 0, 0, 5, 6, 7, 8}));
+    EXPECT_GT(a.version(), v);
+    EXPECT_FALSE(a.releaseBakedPixels()) << "changed since it was baked";
+    EXPECT_TRUE(a.pixelsHeld());
+    Texture2D painted3(3, 1, painter), plain(2, 1);
+    painted3.bakedAs = "Test Picture"; // no baked picture of its size: its painter paints it
+    painted3.data();
+    EXPECT_FALSE(painted3.releaseBakedPixels());
+    EXPECT_FALSE(plain.releaseBakedPixels());
+    Texture2D unpainted(2, 1, painter);
+    unpainted.bakedAs = "Test Picture";
+    EXPECT_FALSE(unpainted.releaseBakedPixels()) << "nothing painted yet";
+    EXPECT_TRUE(unpainted.paintPending());
 }
 
 TEST(Maths, SmoothDampWithZeroTimeReachesTargetInOneStep) {
