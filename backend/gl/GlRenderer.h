@@ -418,8 +418,9 @@ private:
     void markDrawnPixels(int x0, int y0, int x1, int y1);
     /// Marks what a clear of the bound target's colour reaches (all of it, or the scissor box).
     void markCleared();
-    /// Lets the shader compiler go of its built-in functions once no program has been made for a while.
-    void restCompiler();
+    /// Lets the shader compiler go of its built-in functions once no program has been made for a while;
+    /// `shown`: the frame just drawn was for the screen.
+    void restCompiler(bool shown);
     /// Clears the bound target's depth, unless nothing wrote any since it was last cleared.
     void clearDepth();
     void drawFullscreen();

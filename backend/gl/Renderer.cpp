@@ -471,7 +471,7 @@ void GlRenderer::draw(const FrameSnapshot& frame) {
     frameDrawn_ = true;
     lastFrameStale_ = true;
     sweepCaches();
-    restCompiler();
+    restCompiler(frame.forTheScreen);
     if (GLenum e = glGetError(); e != GL_NO_ERROR && !reportedGlError_) {
         reportedGlError_ = true;
         Log::warning("OpenGL reported error " + std::to_string(e) + " while drawing a frame.");
@@ -513,16 +513,17 @@ void GlRenderer::copyToWindow(int dw, int dh) {
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::restCompiler() {
+void GlRenderer::restCompiler(bool shown) {
     // A software renderer's shader compiler keeps its built-in functions (megabytes) from one compile to
     // the next. Once no program has been made for a few frames they are let go, and the pages they held
     // go back to the system; the next compile makes them again, in a few milliseconds. Made again later,
     // when the scene's meshes, pictures and targets are all there, they would add to the most memory the
     // game ever holds: so while the compiler is held anyway (at start) the programs most scenes come to
-    // need are made with the rest (readyCommonPrograms).
+    // need are made with the rest (readyCommonPrograms), after a frame that shows, so that they keep no
+    // frame from the screen.
     if (!software_) return;
     if (programsBuilt_ != programsSeen_) {
-        if (!commonProgramsReady_) readyCommonPrograms();
+        if (!commonProgramsReady_ && shown) readyCommonPrograms();
         programsSeen_ = programsBuilt_;
         compilerIdleFrames_ = 0;
         compilerHeld_ = true;
