@@ -5,6 +5,8 @@
 // Beside each frame, in the same run, the bench draws a bare full-screen pass (one shaded triangle over a
 // target of the same size, in a context of its own) and reports the frame's CPU time (all threads: the
 // calling thread and the software renderer's) in such passes, and the calling thread's CPU time alone.
+// The renderer draws on its render thread, as in the game's window: the calling thread steps the game and
+// gathers each frame; the render thread's CPU time is reported beside it.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
@@ -118,6 +120,7 @@ void renderMainScene(benchmark::State& state, float speed) {
         return;
     }
     auto& gl = static_cast<tv::gl::GlRenderer&>(*device);
+    gl.setRenderThread(true);
     tv::SessionSetup setup;
     setup.width = w;
     setup.height = h;
@@ -151,15 +154,16 @@ void renderMainScene(benchmark::State& state, float speed) {
     gl.finish();
     // The bare pass before and after the frames, so that a drift in the machine's speed shows.
     const double bareBefore = barePassMs(w, h);
-    double renderPhase = 0, cpu = 0, mainCpu = 0;
+    double renderPhase = 0, cpu = 0, mainCpu = 0, renderCpu = 0;
     session.engine().setProfiling(true);
     for (auto _ : state) {
         if (spinning) cube->myRotationSpeed = cube->myMaxSpeed * 0.1f * speed;
-        const double c0 = processCpu(), t0 = threadCpu();
+        const double c0 = processCpu(), t0 = threadCpu(), r0 = gl.renderThreadCpu();
         session.engine().frame(kDt, input);
         gl.finish();
         cpu += processCpu() - c0;
         mainCpu += threadCpu() - t0;
+        renderCpu += gl.renderThreadCpu() - r0;
         renderPhase += session.engine().profile()[static_cast<size_t>(tv::Phase::Render)];
     }
     const double bare = (bareBefore + barePassMs(w, h)) / 2;
@@ -167,6 +171,7 @@ void renderMainScene(benchmark::State& state, float speed) {
     state.counters["render_phase_ms"] = benchmark::Counter(renderPhase * 1000 / n);
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000 / n);
     state.counters["main_cpu_ms"] = benchmark::Counter(mainCpu * 1000 / n);
+    state.counters["render_thread_cpu_ms"] = benchmark::Counter(renderCpu * 1000 / n);
     state.counters["bare_pass_ms"] = benchmark::Counter(bare);
     if (bare > 0) state.counters["passes"] = benchmark::Counter(cpu * 1000 / n / bare);
     state.counters["hdr_frames"] = gl.stats().hdrFrames;

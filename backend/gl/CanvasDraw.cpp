@@ -168,7 +168,7 @@ GLuint GlRenderer::uiTexture(const TextureRef& t) {
     case TextureRef::SoftDot:
         return softDotTex_;
     case TextureRef::Image:
-        return gpuTexture(t.image);
+        return gpuTexture(t);
     case TextureRef::Glyphs:
         return atlasTexture(t.page);
     case TextureRef::White:

@@ -51,6 +51,13 @@ public:
         if (ctx_) SDL_GL_DeleteContext(ctx_);
     }
     bool makeCurrent() override { return SDL_GL_MakeCurrent(window_, ctx_) == 0; }
+    void release() override { SDL_GL_MakeCurrent(window_, nullptr); }
+    // SDL keeps the current context in data of the thread's own, which it frees for its own threads only.
+    void threadDone() override { SDL_TLSCleanup(); }
+    bool shown() override {
+        if (!hidden_ && !shown_) shown_ = !(SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN);
+        return hidden_ || shown_;
+    }
     void drawableSize(int& w, int& h) const override {
         if (hidden_) {
             w = h = 0;
@@ -60,7 +67,9 @@ public:
     }
     void present() override {
         if (hidden_) return;
-        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
+        // Once it shows, the window is not asked again (a render thread presents from then on).
+        if (!shown_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) SDL_ShowWindow(window_);
+        shown_ = true;
         SDL_GL_SwapWindow(window_);
     }
     void setSwapInterval(int interval) override {
@@ -78,6 +87,7 @@ private:
     SDL_Window* window_;
     SDL_GLContext ctx_;
     bool hidden_;
+    bool shown_ = false;
 };
 
 /// The hidden window every offscreen context of the process is made on. It stays until the process ends:
@@ -141,6 +151,7 @@ public:
         // The display is shared by every context of the process, so it stays initialised.
     }
     bool makeCurrent() override { return eglMakeCurrent(display_, surface_, surface_, ctx_) == EGL_TRUE; }
+    void release() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
     void drawableSize(int& w, int& h) const override { w = h = 0; }
     std::string kind() const override {
         return surface_ == EGL_NO_SURFACE ? "EGL surfaceless" : "EGL pbuffer";

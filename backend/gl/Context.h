@@ -23,6 +23,12 @@ public:
     virtual void present() {}
     /// Sets the swap interval (0 off, 1 vsync); no-op offscreen.
     virtual void setSwapInterval(int) {}
+    /// Lets go of the context on the calling thread, so that another thread may make it current.
+    virtual void release() {}
+    /// Called last on a thread (other than the one that made the context) that drew with it.
+    virtual void threadDone() {}
+    /// Whether the window shows yet (true offscreen). Call it where the window is handled.
+    virtual bool shown() { return true; }
     /// "SDL offscreen", "SDL x11", "EGL surfaceless", "window", ...
     virtual std::string kind() const = 0;
 };

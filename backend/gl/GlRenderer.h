@@ -4,10 +4,16 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -77,6 +83,44 @@ struct View {
     float scissorScaleX = 1, scissorScaleY = 1;
 };
 
+/// A texture a frame draws with, named when the frame is gathered: an image of the scene (with the version
+/// and filtering it had then; the drawing reads its pixels only to upload a version it doesn't hold), a
+/// glyph atlas page or one of the renderer's own.
+struct TextureRef {
+    enum Kind : std::uint8_t { White, SoftDot, Image, Glyphs };
+    Kind kind = White;
+    int page = 0;                     ///< the glyph atlas page (Glyphs)
+    std::shared_ptr<Texture2D> image; ///< (Image; never empty)
+    std::uint64_t version = 0;
+    bool smooth = true;
+    static TextureRef white() { return {}; }
+    static TextureRef of(std::shared_ptr<Texture2D> t) {
+        TextureRef r;
+        if (t) {
+            r.kind = Image;
+            r.version = t->version();
+            r.smooth = t->smooth;
+            r.image = std::move(t);
+        }
+        return r;
+    }
+    /// The same texture to draw with.
+    bool operator==(const TextureRef& o) const {
+        return kind == o.kind && page == o.page && image == o.image;
+    }
+};
+
+/// A mesh as the frame was gathered: shared with the scene, with the version its contents had then. The
+/// drawing reads its contents only to upload a version the GPU doesn't hold.
+struct MeshRef {
+    std::shared_ptr<Mesh> mesh;
+    std::uint64_t version = 0;
+    bool empty = true; ///< no mesh, or no vertices
+    static MeshRef of(const std::shared_ptr<Mesh>& m) {
+        return {m, m ? m->version() : 0, !m || m->positions.empty()};
+    }
+};
+
 /// A light as the frame was gathered.
 struct LightInfo {
     LightType type = LightType::Directional;
@@ -92,15 +136,16 @@ struct MaterialState {
     const void* id = nullptr; ///< the material's identity (a kept backdrop's picture is of one material)
     Shading shading = Shading::Flat;
     Color color{1, 1, 1, 1}, emission{0, 0, 0, 1};
-    std::shared_ptr<Texture2D> texture;
+    TextureRef texture;
+    bool textured() const { return texture.kind == TextureRef::Image; }
     bool transparent() const { return color.a < 0.999f; }
 };
 
 /// A mesh to draw: its place, material and renderer flags as the frame was gathered.
 struct MeshItem {
     const void* id; ///< the renderer component's identity (a motion blur's last places are kept by it)
-    const Mesh* mesh;
-    std::shared_ptr<Mesh> meshRef;
+    MeshRef mesh;
+    MeshRef lowDetail; ///< its coarser version (Mesh::lowDetail), if any
     MaterialState material;
     bool castShadows, receiveShadows, backdrop;
     Mat4 world;
@@ -120,6 +165,13 @@ struct GpuMesh {
     /// Which faces may be culled: 0 none (open or mixed winding), 1 the back faces of counter-clockwise
     /// fronts, -1 those of clockwise fronts (see cullMode in Resources.cpp).
     int cull = 0;
+    /// What a kept backdrop's drawing asks of the mesh's shape: its sizes, its corners and triangles when it
+    /// is one quad (4 vertices, 6 indices), and whether every normal is the first one.
+    size_t vertexCount = 0, sourceIndexCount = 0;
+    Vec3 quadCorners[4];
+    std::uint32_t quadIndices[6] = {0, 0, 0, 0, 0, 0};
+    bool oneNormal = false;
+    Vec3 firstNormal{0, 0, 0};
 };
 
 struct GpuTexture {
@@ -134,27 +186,6 @@ struct GpuTexture {
 struct GpuRenderTexture {
     std::weak_ptr<RenderTexture> source;
     Target target;
-};
-
-/// The texture a UI draw call samples, named when the canvas is laid out and looked up (uploaded when
-/// new or changed) when it is drawn.
-struct TextureRef {
-    enum Kind : std::uint8_t { White, SoftDot, Image, Glyphs };
-    Kind kind = White;
-    int page = 0;                     ///< the glyph atlas page (Glyphs)
-    std::shared_ptr<Texture2D> image; ///< (Image; never empty)
-    static TextureRef white() { return {}; }
-    static TextureRef of(std::shared_ptr<Texture2D> t) {
-        TextureRef r;
-        if (t) {
-            r.kind = Image;
-            r.image = std::move(t);
-        }
-        return r;
-    }
-    bool operator==(const TextureRef& o) const {
-        return kind == o.kind && page == o.page && image == o.image;
-    }
 };
 
 /// One UI draw call: a texture over a range of the UI index buffer.
@@ -214,10 +245,17 @@ struct CameraState {
 };
 
 /// Everything one frame's drawing reads of the scene, gathered before anything is drawn: cameras, lights,
-/// meshes with their places and materials, laid-out canvases, particles and trails. Meshes and textures are
-/// shared references, uploaded when their version changes.
+/// meshes with their places and materials, laid-out canvases, particles and trails. Meshes, textures and
+/// glyph pages are shared with their versions; their contents are read only to upload a version new to
+/// the GPU.
 struct FrameSnapshot {
     int width = 1, height = 1;
+    int drawableWidth = 0, drawableHeight = 0; ///< the window's, pixels
+    /// The version of each glyph atlas page.
+    std::vector<std::uint64_t> glyphPages;
+    /// Drawing it reads the scene's own data (a mesh's, texture's or glyph page's contents to upload, a
+    /// render texture's pixels to fill): the game waits until it is drawn.
+    bool readsScene = false;
     int vSyncCount = 0;
     bool forTheScreen = true;
     /// The glyph atlas grew past its budget and was emptied: its textures go too.
@@ -239,7 +277,7 @@ public:
     /// Compiles the programs and makes the fixed resources; false with `*error` set on failure.
     bool initialise(std::string* error);
 
-    /// Gathers the frame, then draws it.
+    /// Gathers the frame, then draws it (or hands it to the render thread).
     void render(Engine& engine) override;
     std::shared_ptr<Texture2D> readPixels() override;
     /// Copies what the frame's drawing reads of the engine's scene into `frame` (lays out the canvases,
@@ -265,6 +303,15 @@ public:
     const Stats& stats() const { return stats_; }
     /// Waits until the GPU has finished every command given so far (for timing).
     void finish();
+    /// Draws the frames on a thread of its own, which owns the OpenGL context from then on: render()
+    /// gathers the frame on the calling thread and hands it over, waiting only while the frame before is
+    /// still being drawn, or until a frame is drawn whose drawing reads the scene's own data (uploads, a
+    /// render texture). readPixels, finish and the like wait for the frame in flight. A window's renderer
+    /// starts the thread once the window shows (its first frames are drawn on the calling thread).
+    void setRenderThread(bool on);
+    bool renderThreadRunning() const { return worker_.joinable(); }
+    /// CPU seconds the render thread has used so far (0 without one).
+    double renderThreadCpu();
     /// Number of cached GPU meshes and textures (they are freed once their resource is gone).
     size_t cachedMeshes() const { return meshes_.size(); }
     size_t cachedTextures() const { return textures_.size(); }
@@ -281,10 +328,28 @@ public:
     FontLibrary& fonts() { return fonts_; }
 
 private:
+    /// Stops the renderer; the message is logged on the calling thread (the render thread's wait for it).
     void fail(const std::string& message);
+    void logWarning(const std::string& message);
+    /// Logs what the render thread reported.
+    void reportFromRenderThread();
+    // The render thread.
+    void startRenderThread();
+    void stopRenderThread();
+    void renderThreadLoop();
+    /// Runs `job` where the context is current: on the render thread, after the frame in flight, when
+    /// there is one; here otherwise (the job makes the context current itself).
+    void withContext(const std::function<void()>& job);
+    /// Whether drawing `frame` reads the scene's own data (see FrameSnapshot::readsScene); notes what it
+    /// uploads.
+    bool readsScene(const FrameSnapshot& frame);
+    /// Uploads every mesh, texture and glyph page the frame names that the GPU doesn't hold, so that what
+    /// the gathering thread counts as uploaded is.
+    void uploadAll(const FrameSnapshot& frame);
+    std::shared_ptr<Texture2D> readPixelsNow();
     // Resources.cpp
-    GpuMesh* gpuMesh(const std::shared_ptr<Mesh>& mesh);
-    GLuint gpuTexture(const std::shared_ptr<Texture2D>& tex);
+    GpuMesh* gpuMesh(const MeshRef& mesh);
+    GLuint gpuTexture(const TextureRef& tex);
     GLuint atlasTexture(int page);
     Target* renderTextureTarget(const std::shared_ptr<RenderTexture>& rt);
     void readBackRenderTexture(const std::shared_ptr<RenderTexture>& rt, Target& t);
@@ -340,7 +405,7 @@ private:
     /// Whether drawing the backdrop shades every pixel of `rect` (x, y, w, h on the target) over what was
     /// there: opaque, and a quad (two triangles along a diagonal) seen in front of the eye, within the
     /// depth range, whose outline holds the rectangle with a pixel to spare.
-    bool backdropCovers(const MeshItem& item, const View& v, const Target& draw, const int rect[4]) const;
+    bool backdropCovers(const MeshItem& item, const View& v, const Target& draw, const int rect[4]);
     bool renderShadowMap(const View& view, const LightInfo& light, Mat4& lightViewProj, float& normalOffset);
     /// Draws meshes lit for the view; those outside the view (or outside `clip`, screen pixels) are skipped.
     void drawMeshes(const View& view, const std::vector<const MeshItem*>& items, int shadowLight,
@@ -459,7 +524,7 @@ private:
     std::unique_ptr<Context> context_;
     bool windowed_;
     std::string kind_;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
     bool ready_ = false;
 
     /// Blocks from this size up are mapped on their own (and given back to the system when freed).
@@ -525,9 +590,28 @@ private:
     static constexpr size_t kAtlasBudget = 48u << 20;
     FontLibrary fonts_;
 
-    /// The frame render() gathers and draws, and the frame being drawn.
-    FrameSnapshot gathered_;
+    /// The frames render() gathers (in turn, with a render thread), and the frame being drawn.
+    FrameSnapshot frames_[2];
+    int filling_ = 0;
     const FrameSnapshot* frame_ = nullptr;
+    /// What the GPU holds or is about to (from the frames handed over), as the gathering thread counts:
+    /// each mesh's version, each texture's version and filtering, each glyph page's version.
+    std::unordered_map<const Mesh*, std::pair<std::weak_ptr<Mesh>, std::uint64_t>> sentMeshes_;
+    std::unordered_map<const Texture2D*, std::tuple<std::weak_ptr<Texture2D>, std::uint64_t, bool>> sentTextures_;
+    std::vector<std::uint64_t> sentPages_;
+    int sentSweep_ = 0;
+
+    // The render thread: the frame handed over (until drawn), a job to run with the context, and what it
+    // has to report.
+    bool wantThread_ = false;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const FrameSnapshot* queued_ = nullptr;
+    std::function<void()> job_;
+    bool stopping_ = false;
+    std::mutex reportMutex_;
+    std::vector<std::pair<bool, std::string>> reports_; ///< (an error, the message)
     int width_ = 1, height_ = 1;
     /// Each smeared renderer's place relative to its motion blur object in the last frame gathered.
     std::unordered_map<const void*, Mat4> lastLocal_;

@@ -8,7 +8,9 @@
 // shadows are Hard or Soft.
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <iterator>
+#include <pthread.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -42,6 +44,7 @@ GlRenderer::GlRenderer(std::unique_ptr<Context> context, bool windowed)
 }
 
 GlRenderer::~GlRenderer() {
+    stopRenderThread();
     if (!context_ || !context_->makeCurrent()) return;
     for (auto& [k, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
@@ -72,9 +75,43 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(2, bufs);
 }
 
+namespace {
+/// Set on the render thread: what it would log waits for the thread that handles the game.
+thread_local bool onRenderThread = false;
+} // namespace
+
 void GlRenderer::fail(const std::string& message) {
-    if (!failed_) Log::error("The renderer stopped: " + message);
-    failed_ = true;
+    if (failed_.exchange(true)) return;
+    const std::string text = "The renderer stopped: " + message;
+    if (!onRenderThread) {
+        Log::error(text);
+        return;
+    }
+    std::lock_guard lock(reportMutex_);
+    reports_.emplace_back(true, text);
+}
+
+void GlRenderer::logWarning(const std::string& message) {
+    if (!onRenderThread) {
+        Log::warning(message);
+        return;
+    }
+    std::lock_guard lock(reportMutex_);
+    reports_.emplace_back(false, message);
+}
+
+void GlRenderer::reportFromRenderThread() {
+    std::vector<std::pair<bool, std::string>> reports;
+    {
+        std::lock_guard lock(reportMutex_);
+        reports.swap(reports_);
+    }
+    for (const auto& [error, text] : reports) {
+        if (error)
+            Log::error(text);
+        else
+            Log::warning(text);
+    }
 }
 
 bool GlRenderer::initialise(std::string* error) {
@@ -183,14 +220,14 @@ MaterialState GlRenderer::materialState(const MeshRenderer& r) const {
     s.shading = m.shading;
     s.color = m.color();
     s.emission = m.getColor("_EmissionColor");
-    s.texture = m.texture;
+    s.texture = TextureRef::of(m.texture);
     return s;
 }
 
 MeshItem GlRenderer::meshItem(GameObject& g, const MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) const {
     return {&r,
-            mesh.get(),
-            mesh,
+            MeshRef::of(mesh),
+            MeshRef::of(mesh->lowDetail),
             materialState(r),
             r.castShadows,
             r.receiveShadows,
@@ -312,6 +349,10 @@ void GlRenderer::gather(Engine& engine, FrameSnapshot& frame) {
         layOutCanvas(*cv, screenView, frame.screenCanvases.emplace_back());
     }
     layOutOverlay(frame);
+    if (windowed_) context_->drawableSize(frame.drawableWidth, frame.drawableHeight);
+    frame.glyphPages.clear();
+    for (const AtlasPage& page : fonts_.pages())
+        frame.glyphPages.push_back(page.version);
 }
 
 void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObject*>& objects,
@@ -344,7 +385,7 @@ void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObj
             for (int c = 0; c < 4 && fixed; ++c)
                 fixed = glm::length(local[c] - last->second[c]) < 1e-3f;
             if (!fixed) continue;
-            const std::shared_ptr<Mesh>& coarse = item.mesh->lowDetail;
+            const MeshRef& coarse = item.lowDetail;
             const int copies = blur->copies;
             for (int i = 1; i <= copies; ++i) {
                 const float s = static_cast<float>(i) / static_cast<float>(copies + 1); // 0 oldest, 1 now
@@ -353,9 +394,9 @@ void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObj
                               glm::rotate(Mat4(1.0f), glm::radians(-sign * spread * (1 - s)), Vec3{0, 0, 1}) *
                               local;
                 ghost.ghostAlpha = blur->opacity * s;
-                if (coarse) { // smeared anyway
-                    ghost.mesh = coarse.get();
-                    ghost.meshRef = coarse;
+                if (coarse.mesh) { // smeared anyway
+                    ghost.mesh = coarse;
+                    ghost.lowDetail = MeshRef::of(coarse.mesh->lowDetail);
                 }
                 items.push_back(std::move(ghost));
             }
@@ -367,9 +408,192 @@ void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObj
 // --- the frame ---------------------------------------------------------------------------------------
 
 void GlRenderer::render(Engine& engine) {
+    reportFromRenderThread();
     if (failed_ || !ready_) return;
-    gather(engine, gathered_);
-    draw(gathered_);
+    // A window's first frames are drawn here: the window shows with its first frame, and only the thread
+    // that handles the window may show it.
+    if (wantThread_ && !worker_.joinable() && context_->shown()) startRenderThread();
+    FrameSnapshot& frame = frames_[filling_];
+    gather(engine, frame);
+    if (!worker_.joinable()) {
+        draw(frame);
+        return;
+    }
+    // The other frame is the one in flight, if any: this one was drawn before that one was handed over.
+    frame.readsScene = readsScene(frame);
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return !queued_ && !job_; });
+        queued_ = &frame;
+        wake_.notify_all();
+        if (frame.readsScene) done_.wait(lock, [&] { return !queued_; });
+    }
+    filling_ ^= 1;
+    reportFromRenderThread();
+}
+
+namespace {
+/// Calls `mesh` for every mesh and `texture` for every texture a frame names.
+template <class MeshFn, class TextureFn>
+void forEachResource(const FrameSnapshot& f, MeshFn mesh, TextureFn texture) {
+    auto item = [&](const MeshItem& m) {
+        mesh(m.mesh);
+        mesh(m.lowDetail);
+        texture(m.material.texture);
+    };
+    auto ui = [&](const UiDraw& d) {
+        for (const UiBatch& b : d.batches)
+            texture(b.texture);
+    };
+    auto canvas = [&](const CanvasDrawList& list) {
+        for (const CanvasDrawList::Step& step : list.steps) {
+            ui(step.ui);
+            if (step.hasModel) item(step.model.item);
+        }
+    };
+    for (const MeshItem& m : f.meshItems)
+        item(m);
+    for (const CameraState& c : f.cameras) {
+        ui(c.effects);
+        for (const CanvasDrawList& list : c.canvases)
+            canvas(list);
+    }
+    for (const CanvasDrawList& list : f.screenCanvases)
+        canvas(list);
+    ui(f.overlay);
+}
+} // namespace
+
+bool GlRenderer::readsScene(const FrameSnapshot& f) {
+    bool reads = f.atlasCleared;
+    forEachResource(
+        f,
+        [&](const MeshRef& r) {
+            if (!r.mesh || r.empty) return;
+            auto& [source, version] = sentMeshes_[r.mesh.get()];
+            // A live entry at this address is this mesh's: another can't be there while it lives.
+            if (!source.expired() && version == r.version) return;
+            source = r.mesh;
+            version = r.version;
+            reads = true;
+        },
+        [&](const TextureRef& t) {
+            if (t.kind != TextureRef::Image) return;
+            auto& [source, version, smooth] = sentTextures_[t.image.get()];
+            if (!source.expired() && version == t.version && smooth == t.smooth) return;
+            source = t.image;
+            version = t.version;
+            smooth = t.smooth;
+            reads = true;
+        });
+    for (const CameraState& c : f.cameras)
+        if (c.targetTexture) reads = true; // its pixels are read back into the scene's texture
+    if (f.atlasCleared || sentPages_ != f.glyphPages) {
+        sentPages_ = f.glyphPages;
+        reads = true;
+    }
+    // Now and then the entries of meshes and textures freed since go.
+    if (++sentSweep_ >= 600) {
+        sentSweep_ = 0;
+        std::erase_if(sentMeshes_, [](const auto& e) { return e.second.first.expired(); });
+        std::erase_if(sentTextures_, [](const auto& e) { return std::get<0>(e.second).expired(); });
+    }
+    return reads;
+}
+
+void GlRenderer::uploadAll(const FrameSnapshot& f) {
+    forEachResource(
+        f, [&](const MeshRef& r) { gpuMesh(r); }, [&](const TextureRef& t) { uiTexture(t); });
+    for (int page = 0; page < static_cast<int>(f.glyphPages.size()); ++page)
+        atlasTexture(page);
+}
+
+// --- the render thread ---------------------------------------------------------------------------------
+
+void GlRenderer::setRenderThread(bool on) {
+#ifdef __EMSCRIPTEN__
+    on = false; // a page draws on the browser's own thread
+#endif
+    wantThread_ = on;
+    if (!on)
+        stopRenderThread();
+    else if (!windowed_)
+        startRenderThread();
+}
+
+void GlRenderer::startRenderThread() {
+    if (worker_.joinable() || failed_ || !ready_) return;
+    // The context is current on one thread at a time: from here on the render thread's.
+    context_->release();
+    stopping_ = false;
+    worker_ = std::thread([this] { renderThreadLoop(); });
+}
+
+void GlRenderer::stopRenderThread() {
+    if (!worker_.joinable()) return;
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return !queued_ && !job_; });
+        stopping_ = true;
+        wake_.notify_all();
+    }
+    worker_.join();
+    reportFromRenderThread();
+}
+
+void GlRenderer::renderThreadLoop() {
+    onRenderThread = true;
+    if (!context_->makeCurrent()) fail("the OpenGL context could not be made current on the render thread");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return queued_ || job_ || stopping_; });
+        if (job_) {
+            lock.unlock();
+            job_();
+            lock.lock();
+            job_ = nullptr;
+        } else if (queued_) {
+            const FrameSnapshot* frame = queued_;
+            lock.unlock();
+            draw(*frame);
+            lock.lock();
+            queued_ = nullptr;
+        } else {
+            break;
+        }
+        done_.notify_all();
+    }
+    lock.unlock();
+    context_->release();
+    context_->threadDone();
+}
+
+void GlRenderer::withContext(const std::function<void()>& job) {
+    if (!worker_.joinable()) {
+        job();
+        return;
+    }
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return !queued_ && !job_; });
+        job_ = job;
+        wake_.notify_all();
+        done_.wait(lock, [&] { return !job_; });
+    }
+    reportFromRenderThread();
+}
+
+double GlRenderer::renderThreadCpu() {
+#ifdef __EMSCRIPTEN__
+    return 0;
+#else
+    clockid_t clock = 0;
+    timespec t{};
+    if (!worker_.joinable() || pthread_getcpuclockid(worker_.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &t) != 0)
+        return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+#endif
 }
 
 void GlRenderer::draw(const FrameSnapshot& frame) {
@@ -379,6 +603,8 @@ void GlRenderer::draw(const FrameSnapshot& frame) {
         return;
     }
     frame_ = &frame;
+    // With a render thread, what the gathering thread counts as uploaded must be so before the next frame.
+    if (frame.readsScene) uploadAll(frame);
     width_ = frame.width;
     height_ = frame.height;
     if (!screen_.ensure(width_, height_, GL_RGBA8, samples_ <= 1) ||
@@ -457,8 +683,7 @@ void GlRenderer::draw(const FrameSnapshot& frame) {
         // with its first frame).
         glFlush();
     } else if (windowed_) {
-        int dw = 0, dh = 0;
-        context_->drawableSize(dw, dh);
+        const int dw = frame.drawableWidth, dh = frame.drawableHeight;
         if (dw > 0 && dh > 0) copyToWindow(dw, dh);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         context_->present();
@@ -474,7 +699,7 @@ void GlRenderer::draw(const FrameSnapshot& frame) {
     restCompiler(frame.forTheScreen);
     if (GLenum e = glGetError(); e != GL_NO_ERROR && !reportedGlError_) {
         reportedGlError_ = true;
-        Log::warning("OpenGL reported error " + std::to_string(e) + " while drawing a frame.");
+        logWarning("OpenGL reported error " + std::to_string(e) + " while drawing a frame.");
     }
     frame_ = nullptr;
 }
@@ -551,6 +776,13 @@ void GlRenderer::readyCommonPrograms() {
 }
 
 std::shared_ptr<Texture2D> GlRenderer::readPixels() {
+    if (!worker_.joinable()) return readPixelsNow();
+    std::shared_ptr<Texture2D> out;
+    withContext([&] { out = readPixelsNow(); });
+    return out;
+}
+
+std::shared_ptr<Texture2D> GlRenderer::readPixelsNow() {
     if (!frameDrawn_) return nullptr;
     if (!lastFrameStale_ && lastFrame_) return lastFrame_;
     if (!context_->makeCurrent()) return lastFrame_;
@@ -569,15 +801,19 @@ std::shared_ptr<Texture2D> GlRenderer::readPixels() {
 }
 
 void GlRenderer::setSamples(int samples) {
-    if (!context_ || !context_->makeCurrent()) return;
-    GLint most = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &most);
-    samples_ = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
-    if (samples_ < 2) samples_ = 0;
+    withContext([&] {
+        if (!context_ || !context_->makeCurrent()) return;
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        samples_ = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
+        if (samples_ < 2) samples_ = 0;
+    });
 }
 
 void GlRenderer::finish() {
-    if (context_ && context_->makeCurrent()) glFinish();
+    withContext([&] {
+        if (context_ && context_->makeCurrent()) glFinish();
+    });
 }
 
 // --- cameras -----------------------------------------------------------------------------------------
@@ -754,10 +990,10 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const CameraState& cam, const 
     };
     auto mixValue = [&](const auto& x) { mix(&x, sizeof(x)); };
     const MaterialState& mat = item.material;
-    const Texture2D* tex = mat.texture.get();
-    const std::uint64_t facts[] = {item.mesh->version(), tex ? tex->version() : 0};
+    const Texture2D* tex = mat.texture.image.get();
+    const std::uint64_t facts[] = {item.mesh.version, tex ? mat.texture.version : 0};
     mixValue(facts);
-    mixValue(item.mesh);
+    mixValue(item.mesh.mesh.get());
     mixValue(tex);
     mixValue(mat.id);
     mixValue(mat.shading);
@@ -984,13 +1220,13 @@ void GlRenderer::markCleared() {
 }
 
 bool GlRenderer::backdropCovers(const MeshItem& item, const View& v, const Target& draw,
-                                const int rect[4]) const {
-    const Mesh& mesh = *item.mesh;
-    if (rect[2] <= 0 || rect[3] <= 0 || item.material.transparent() || item.ghostAlpha > 0 ||
-        mesh.positions.size() != 4 || mesh.indices.size() != 6)
+                                const int rect[4]) {
+    const GpuMesh* mesh = gpuMesh(item.mesh);
+    if (rect[2] <= 0 || rect[3] <= 0 || item.material.transparent() || item.ghostAlpha > 0 || !mesh ||
+        mesh->vertexCount != 4 || mesh->sourceIndexCount != 6)
         return false;
     // The two triangles share a diagonal: its ends, and each triangle's third corner.
-    const std::uint32_t* t0 = mesh.indices.data();
+    const std::uint32_t* t0 = mesh->quadIndices;
     const std::uint32_t* t1 = t0 + 3;
     std::vector<std::uint32_t> shared, own;
     for (int k = 0; k < 3; ++k) {
@@ -1005,7 +1241,7 @@ bool GlRenderer::backdropCovers(const MeshItem& item, const View& v, const Targe
     const std::uint32_t order[4] = {own[0], shared[0], own[1], shared[1]};
     const Mat4 mvp = v.viewProj * item.world;
     for (int k = 0; k < 4; ++k) {
-        const Vec4 c = mvp * Vec4(mesh.positions[order[k]], 1);
+        const Vec4 c = mvp * Vec4(mesh->quadCorners[order[k]], 1);
         if (c.w <= 1e-6f || c.z < -c.w || c.z > c.w) return false;
         q[k] = {(c.x / c.w * 0.5f + 0.5f) * static_cast<float>(draw.width),
                 (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(draw.height)};
@@ -1029,14 +1265,12 @@ bool GlRenderer::backdropShadowRect(const MeshItem& item, const View& v, const S
                                     const Target& draw, int rect[4]) {
     // Only a flat backdrop: its points are o + a u + b w, and the shadow map's coordinates of a point
     // (moved along the backdrop's normal, as the mesh shader does) are affine in (a, b).
-    GpuMesh* g = gpuMesh(item.meshRef);
+    GpuMesh* g = gpuMesh(item.mesh);
     if (!g || g->boundsMax.z - g->boundsMin.z > 1e-6f) return false;
-    const Mesh& mesh = *item.mesh;
     Vec3 normal{0, 0, 0};
     if (g->hasNormals) {
-        normal = mesh.normals.empty() ? Vec3{0, 0, 0} : mesh.normals.front();
-        for (const Vec3& n : mesh.normals)
-            if (glm::length(n - normal) > 1e-6f) return false; // bent: not one plane's normal
+        if (!g->oneNormal) return false; // bent: not one plane's normal
+        normal = g->firstNormal;
     }
     const Vec3 o = Vec3(item.world * Vec4(0, 0, g->boundsMin.z, 1));
     const Vec3 u = Vec3(item.world * Vec4(1, 0, 0, 0)), w = Vec3(item.world * Vec4(0, 1, 0, 0));
@@ -1099,12 +1333,13 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     // everywhere on a software renderer).
     struct Caster {
         const MeshItem* item;
-        std::shared_ptr<Mesh> mesh;
+        MeshRef mesh;
+        GpuMesh* gpu;
     };
     std::vector<Caster> casters;
     for (const MeshItem& m : frame_->meshItems) {
         if (!(m.layerBit & view.cullingMask) || !(m.layerBit & light.mask) || m.ghostAlpha > 0) continue;
-        GpuMesh* g = gpuMesh(m.meshRef);
+        GpuMesh* g = gpuMesh(m.mesh);
         if (!g) continue;
         Mat4 toLight = lightView * m.world;
         for (int k = 0; k < 8; ++k) {
@@ -1122,13 +1357,17 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
         if (casts) {
             // A software renderer casts with the coarse version everywhere: it sets up every triangle
             // on the calling thread, and the coarse outline is within a texel or two of the fine one.
-            std::shared_ptr<Mesh> cast = m.meshRef;
+            MeshRef cast = m.mesh;
+            GpuMesh* castGpu = g;
             float pixels = 0;
-            if (m.mesh->lowDetail &&
-                (software_ || (onScreen(view, *g, m.world, nullptr, &pixels) && pixels < kLowDetailPixels)) &&
-                gpuMesh(m.mesh->lowDetail))
-                cast = m.mesh->lowDetail;
-            casters.push_back({&m, std::move(cast)});
+            if (m.lowDetail.mesh &&
+                (software_ || (onScreen(view, *g, m.world, nullptr, &pixels) && pixels < kLowDetailPixels))) {
+                if (GpuMesh* coarse = gpuMesh(m.lowDetail)) {
+                    cast = m.lowDetail;
+                    castGpu = coarse;
+                }
+            }
+            casters.push_back({&m, std::move(cast), castGpu});
             anyCaster = true;
         }
     }
@@ -1156,8 +1395,8 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     mix(glm::value_ptr(lightVP), sizeof(Mat4));
     mix(&shadow_.fbo, sizeof(shadow_.fbo));
     for (const Caster& c : casters) {
-        const Mesh* mesh = c.mesh.get();
-        std::uint64_t facts[3] = {mesh->version(), mesh->positions.size(), mesh->indices.size()};
+        const Mesh* mesh = c.mesh.mesh.get();
+        std::uint64_t facts[3] = {c.mesh.version, c.gpu->vertexCount, c.gpu->sourceIndexCount};
         mix(&mesh, sizeof(mesh));
         mix(facts, sizeof(facts));
         mix(glm::value_ptr(c.item->world), sizeof(Mat4));
@@ -1178,8 +1417,7 @@ bool GlRenderer::renderShadowMap(const View& view, const LightInfo& light, Mat4&
     depthProgram_.use();
     glUniformMatrix4fv(depthProgram_.loc("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
     for (const Caster& c : casters) {
-        GpuMesh* g = gpuMesh(c.mesh);
-        if (!g) continue;
+        GpuMesh* g = c.gpu;
         glUniformMatrix4fv(depthProgram_.loc("uModel"), 1, GL_FALSE, glm::value_ptr(c.item->world));
         setCulling(*g, c.item->world);
         glBindVertexArray(g->vao);
@@ -1326,13 +1564,13 @@ GlRenderer::MeshLists GlRenderer::sortMeshes(const View& view, const std::vector
     lists.coarse.reserve(items.size());
     for (const MeshItem* m : items) {
         // What can't show is not sent: software renderers pay for every vertex, seen or not.
-        GpuMesh* g = gpuMesh(m->meshRef);
+        GpuMesh* g = gpuMesh(m->mesh);
         float pixels = 0;
         if (!g || !onScreen(view, *g, m->world, clip, &pixels)) continue;
-        if (m->mesh->lowDetail && pixels < kLowDetailPixels && gpuMesh(m->mesh->lowDetail)) {
+        if (m->lowDetail.mesh && pixels < kLowDetailPixels && gpuMesh(m->lowDetail)) {
             MeshItem c = *m;
-            c.mesh = m->mesh->lowDetail.get();
-            c.meshRef = m->mesh->lowDetail;
+            c.mesh = m->lowDetail;
+            c.lowDetail = {};
             lists.coarse.push_back(std::move(c));
             m = &lists.coarse.back();
         }
@@ -1397,13 +1635,13 @@ void GlRenderer::drawMeshPass(MeshPass& pass, const std::vector<const MeshItem*>
         }
         // A faint copy shows no shadow: it costs a software renderer a lookup a pixel for nothing seen.
         int variant = m->receiveShadows && m->ghostAlpha <= 0 ? pass.shadowVariant : 0;
-        GpuMesh* g = gpuMesh(m->meshRef);
+        GpuMesh* g = gpuMesh(m->mesh);
         bool orient = !g || g->cull == 0 || !g->hasNormals;
         // A faint copy is drawn in its colour, unlit: in a smear nobody sees the light on it, and a
         // software renderer pays for the lighting of every pixel.
         const Shading shading = m->ghostAlpha > 0 ? Shading::Unlit : mat.shading;
         const int lights = lightCount(m->layerBit);
-        const bool textured = mat.texture != nullptr;
+        const bool textured = mat.textured();
         if (variant == 0 && m->ghostAlpha <= 0 && g &&
             sharesShadowProgram(pass, *m, *g, shading, lights, textured, orient))
             variant = 1;
@@ -1476,7 +1714,7 @@ void GlRenderer::useMeshProgram(Program& p, const MeshPass& pass, int variant) {
 }
 
 void GlRenderer::drawMesh(Program& p, const MeshItem& item, const MaterialState& mat) {
-    GpuMesh* g = gpuMesh(item.meshRef);
+    GpuMesh* g = gpuMesh(item.mesh);
     if (!g) return;
     glUniformMatrix4fv(p.loc("uModel"), 1, GL_FALSE, glm::value_ptr(item.world));
     glm::mat3 nm = glm::inverseTranspose(glm::mat3(item.world));
@@ -1490,7 +1728,7 @@ void GlRenderer::drawMesh(Program& p, const MeshItem& item, const MaterialState&
     glUniform1i(p.loc("uReceiveShadows"), item.receiveShadows ? 1 : 0);
     float size = glm::length(g->boundsMax - g->boundsMin);
     glUniform1f(p.loc("uObjectScale"), size > 0 ? 1.0f / size : 1.0f);
-    if (mat.texture) glBindTexture(GL_TEXTURE_2D, gpuTexture(mat.texture));
+    if (mat.textured()) glBindTexture(GL_TEXTURE_2D, gpuTexture(mat.texture));
     setCulling(*g, item.world);
     glBindVertexArray(g->vao);
     glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -1633,14 +1871,16 @@ std::unique_ptr<RenderDevice> createOffscreenRenderer(int width, int height, std
     return createOffscreenRendererWith(OffscreenMethod::Auto, width, height, error);
 }
 
-std::unique_ptr<RenderDevice> createWindowRenderer(SDL_Window* window, std::string* error) {
+std::unique_ptr<RenderDevice> createWindowRenderer(SDL_Window* window, std::string* error, bool renderThread) {
     std::string e;
     auto ctx = createWindowContext(window, &e);
     if (!ctx) {
         if (error) *error = "no OpenGL context: " + e;
         return nullptr;
     }
-    return make(std::move(ctx), true, error);
+    auto r = make(std::move(ctx), true, error);
+    if (r && renderThread) static_cast<GlRenderer&>(*r).setRenderThread(true);
+    return r;
 }
 
 } // namespace tv::gl

@@ -23,7 +23,10 @@ std::unique_ptr<tv::RenderDevice> createOffscreenRenderer(int width, int height,
 void requestWindowAttributes();
 
 /// A renderer that draws into `window` (created with SDL_WINDOW_OPENGL) and presents each frame with a
-/// buffer swap. The window must outlive the renderer. Returns nullptr with `*error` set on failure.
-std::unique_ptr<tv::RenderDevice> createWindowRenderer(SDL_Window* window, std::string* error);
+/// buffer swap; with `renderThread`, on a thread of its own once the window shows, while the calling
+/// thread goes on with the game. The window must outlive the renderer. Returns nullptr with `*error` set on
+/// failure.
+std::unique_ptr<tv::RenderDevice> createWindowRenderer(SDL_Window* window, std::string* error,
+                                                       bool renderThread = false);
 
 } // namespace tv::gl

@@ -167,21 +167,32 @@ void Target::resolveInto(const Target& plain) const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
-    if (!mesh || mesh->positions.empty()) return nullptr;
+GpuMesh* GlRenderer::gpuMesh(const MeshRef& ref) {
+    // The mesh's contents are read only to upload a version the GPU doesn't hold.
+    const std::shared_ptr<Mesh>& mesh = ref.mesh;
+    if (!mesh || ref.empty) return nullptr;
     GpuMesh& g = meshes_[mesh.get()];
     // A different mesh at a freed one's address is a new mesh.
     if (g.vao && (g.source.expired() || g.source.lock() != mesh)) g.version = 0;
-    if (g.vao && g.version == mesh->version()) return g.indexCount > 0 ? &g : nullptr;
+    if (g.vao && g.version == ref.version) return g.indexCount > 0 ? &g : nullptr;
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
     }
     g.source = mesh;
-    g.version = mesh->version();
+    g.version = ref.version;
     const Mesh& m = *mesh;
     size_t n = m.positions.size();
+    g.vertexCount = n;
+    g.sourceIndexCount = m.indices.size();
+    if (n == 4 && m.indices.size() == 6) {
+        std::copy(m.positions.begin(), m.positions.end(), g.quadCorners);
+        std::copy(m.indices.begin(), m.indices.end(), g.quadIndices);
+    }
+    g.firstNormal = m.normals.empty() ? Vec3{0, 0, 0} : m.normals.front();
+    g.oneNormal = std::all_of(m.normals.begin(), m.normals.end(),
+                              [&](const Vec3& nr) { return glm::length(nr - g.firstNormal) <= 1e-6f; });
     std::vector<float> data(n * 12);
     g.hasNormals = m.normals.size() >= n;
     for (size_t i = 0; i < n; ++i) {
@@ -231,11 +242,16 @@ GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
     return g.indexCount > 0 ? &g : nullptr;
 }
 
-GLuint GlRenderer::gpuTexture(const std::shared_ptr<Texture2D>& tex) {
-    if (!tex) return whiteTex_;
+GLuint GlRenderer::gpuTexture(const TextureRef& ref) {
+    // The texture's pixels are read only to upload a version the GPU doesn't hold.
+    const std::shared_ptr<Texture2D>& tex = ref.image;
+    if (ref.kind != TextureRef::Image || !tex) return whiteTex_;
     GpuTexture& g = textures_[tex.get()];
     bool same = g.tex && !g.source.expired() && g.source.lock() == tex;
-    if (same && g.version == tex->version() && g.smooth == tex->smooth) return g.tex;
+    // A render texture's pixels show from its framebuffer's colour, which holds what was read back into
+    // them (at a later version than the frame named, when read back in the same frame).
+    if (same && g.borrowed && g.smooth == ref.smooth) return g.tex;
+    if (same && g.version == ref.version && g.smooth == ref.smooth) return g.tex;
     if (g.tex && (g.borrowed || !same)) {
         if (!g.borrowed) glDeleteTextures(1, &g.tex);
         g.tex = 0;
@@ -243,13 +259,13 @@ GLuint GlRenderer::gpuTexture(const std::shared_ptr<Texture2D>& tex) {
     g.borrowed = false;
     if (!g.tex) glGenTextures(1, &g.tex);
     g.source = tex;
-    g.version = tex->version();
-    g.smooth = tex->smooth;
+    g.version = ref.version;
+    g.smooth = ref.smooth;
     glBindTexture(GL_TEXTURE_2D, g.tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  tex->data().data());
-    GLint filter = tex->smooth ? GL_LINEAR : GL_NEAREST;
+    GLint filter = ref.smooth ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -260,12 +276,13 @@ GLuint GlRenderer::gpuTexture(const std::shared_ptr<Texture2D>& tex) {
 }
 
 GLuint GlRenderer::atlasTexture(int page) {
-    const auto& pages = fonts_.pages();
-    if (page < 0 || page >= static_cast<int>(pages.size())) return whiteTex_;
-    if (atlasTextures_.size() < pages.size()) atlasTextures_.resize(pages.size(), {0, 0});
+    // The page's pixels are read only to upload a version the GPU doesn't hold.
+    const std::vector<std::uint64_t>& versions = frame_->glyphPages;
+    if (page < 0 || page >= static_cast<int>(versions.size())) return whiteTex_;
+    if (atlasTextures_.size() < versions.size()) atlasTextures_.resize(versions.size(), {0, 0});
     auto& [tex, version] = atlasTextures_[page];
-    const AtlasPage& p = pages[page];
-    if (tex && version == p.version) return tex;
+    if (tex && version == versions[page]) return tex;
+    const AtlasPage& p = fonts_.pages()[page];
     if (!tex) glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

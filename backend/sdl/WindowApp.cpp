@@ -159,7 +159,8 @@ bool openWindow(const WindowOptions& options, const WindowRect& place, Window& w
 /// shows a plain colour, cleared by SDL's own renderer.
 std::unique_ptr<RenderDevice> makeRenderer(Window& win) {
     std::string glError;
-    std::unique_ptr<RenderDevice> renderer = gl::createWindowRenderer(win.window, &glError);
+    // The game's thread steps the game and gathers each frame; a render thread draws and presents it.
+    std::unique_ptr<RenderDevice> renderer = gl::createWindowRenderer(win.window, &glError, true);
     if (!renderer) {
         Log::error("The game can't be drawn in this window: " + glError);
         win.clearer = SDL_CreateRenderer(win.window, -1, 0);

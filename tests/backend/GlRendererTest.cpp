@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "backend/gl/GlRenderer.h"
 #include "backend/gl/Renderer.h"
 #include "engine/Engine.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -873,6 +875,148 @@ TEST_F(GlFixture, AGatheredFrameDrawsTheSceneAsItWasWhenGathered) {
     auto now = frame();
     save(*now, "gathered_moved_on");
     EXPECT_FALSE(now->data() == drawnAtOnce) << "the scene as it is now looks otherwise";
+}
+
+TEST(GlRenderThread, DrawsTheFramesTheCallingThreadDraws) {
+    // One changing scene drawn by a renderer on the calling thread and by one on its render thread:
+    // meshes, textures and glyphs new to the GPU, a mesh changed in place, a render texture's camera, a
+    // motion blur, a shadow, particles and the screen changing size on the way. Every frame read back is
+    // the same bytes both ways (a read waits for the frame in flight).
+    constexpr int kFrames = 72, kEvery = 3;
+    auto run = [&](bool threaded, std::vector<std::vector<std::uint8_t>>& frames) {
+        Engine engine;
+        InputState input;
+        std::string error;
+        auto device = gl::createOffscreenRenderer(96, 96, &error);
+        if (!device) return false;
+        auto& renderer = static_cast<gl::GlRenderer&>(*device);
+        renderer.setRenderThread(threaded);
+        engine.setScreenSize(96, 96);
+        engine.setRenderDevice(device.get());
+
+        auto& camObj = GameObject::create("Camera");
+        camObj.transform().setPosition({0, 0, 5});
+        camObj.addComponent<Camera>().background = {0.1f, 0.2f, 0.6f, 1};
+        auto& lightObj = GameObject::create("Light");
+        lightObj.transform().lookAt({0.3f, -0.4f, -1});
+        lightObj.addComponent<Light>().shadows = ShadowMode::Soft;
+        auto& floor = GameObject::create("Floor");
+        floor.transform().setPosition({0, 0, -1});
+        floor.addComponent<MeshFilter>().mesh = quadMesh(8, 8);
+        floor.addComponent<MeshRenderer>().backdrop = true;
+        auto& box = GameObject::create("Box");
+        auto shape = cubeMesh(0.6f);
+        box.addComponent<MeshFilter>().mesh = shape;
+        auto& boxMaterial = box.addComponent<MeshRenderer>().material;
+        boxMaterial = std::make_shared<Material>("box", Shading::Metal);
+        boxMaterial->setColor({1, 0.3f, 0.2f, 1});
+        auto& holder = GameObject::create("Holder");
+        auto& blur = holder.addComponent<MotionBlur>();
+        blur.period = 90;
+        blur.degrees = 40;
+        auto& arm = GameObject::create("Arm");
+        arm.transform().setParent(&holder.transform(), false);
+        arm.transform().setLocalPosition({1.2f, 0, 0});
+        arm.addComponent<MeshFilter>().mesh = cubeMesh(0.25f);
+        arm.addComponent<MeshRenderer>();
+        auto& sparks = GameObject::create("Sparks").addComponent<ParticleSystem>();
+        sparks.burstCount = 20;
+        sparks.speed = 2;
+        sparks.size = 0.15f;
+        sparks.loop = true;
+        sparks.play();
+        auto& canvasObj = GameObject::create("Canvas");
+        canvasObj.setLayer(layers::byName("UI"));
+        canvasObj.addComponent<Canvas>().referenceResolution = {96, 96};
+        auto child = [&](const char* name, Vec2 anchor, Vec2 size) -> GameObject& {
+            auto& g = GameObject::create(name);
+            g.setLayer(canvasObj.layer());
+            g.transform().setParent(&canvasObj.transform(), false);
+            g.addComponent<RectTransform>().setAnchored(anchor, size);
+            return g;
+        };
+        auto& picture = child("Picture", {0, 0}, {30, 30}).addComponent<RawImage>();
+        auto& label = child("Label", {0.5f, 1}, {90, 24}).addComponent<Text>();
+        label.fontSize = 14;
+        label.color = {1, 1, 0, 1};
+        auto& preview = GameObject::create("Preview");
+        preview.transform().setPosition({0, 0, 6});
+        auto& previewCamera = preview.addComponent<Camera>();
+        preview.setActive(false);
+
+        for (int i = 0; i < kFrames; ++i) {
+            box.transform().setRotation(glm::angleAxis(glm::radians(7.0f * i), glm::normalize(Vec3{1, 2, 0})));
+            holder.transform().setRotation(glm::angleAxis(glm::radians(40.0f * i), Vec3{0, 0, 1}));
+            label.text = "Frame " + std::to_string(i);
+            if (i == 20) { // changed in place
+                for (Vec3& p : shape->positions)
+                    p *= 1.3f;
+                shape->touch();
+            }
+            if (i == 30) {
+                auto tex = std::make_shared<Texture2D>(2, 2);
+                for (int k = 0; k < 4; ++k)
+                    tex->setPixel(k % 2, k / 2, {k * 0.3f, 1, 0.5f, 1});
+                picture.texture = tex;
+            }
+            if (i == 40) { // drawn once into a render texture, outside the frame
+                preview.setActive(true);
+                previewCamera.targetTexture = std::make_shared<RenderTexture>(32, 32);
+                previewCamera.render();
+                previewCamera.targetTexture = nullptr;
+                preview.setActive(false);
+            }
+            if (i == 50) engine.setScreenSize(120, 80);
+            if (i == 60) boxMaterial->setColor({0.2f, 1, 0.3f, 1});
+            engine.frame(1.0f / 60, input);
+            if (i % kEvery == 0) frames.push_back(device->readPixels()->data());
+        }
+        EXPECT_EQ(renderer.renderThreadRunning(), threaded);
+        engine.setRenderDevice(nullptr);
+        engine.quit();
+        return true;
+    };
+    std::vector<std::vector<std::uint8_t>> here, there;
+    if (!run(false, here)) GTEST_SKIP() << "no OpenGL context";
+    ASSERT_TRUE(run(true, there));
+    ASSERT_EQ(here.size(), there.size());
+    for (size_t i = 0; i < here.size(); ++i)
+        EXPECT_TRUE(here[i] == there[i]) << "frame " << i * kEvery;
+}
+
+TEST(GlRenderThread, AFailureOnTheRenderThreadStopsTheRendererAndIsLoggedHere) {
+    Engine engine;
+    InputState input;
+    std::string error;
+    auto device = gl::createOffscreenRenderer(32, 32, &error);
+    if (!device) GTEST_SKIP() << "no OpenGL context: " << error;
+    auto& renderer = static_cast<gl::GlRenderer&>(*device);
+    renderer.setRenderThread(true);
+    engine.setScreenSize(32, 32);
+    engine.setRenderDevice(device.get());
+    GameObject::create("Camera").addComponent<Camera>();
+    const std::thread::id here = std::this_thread::get_id();
+    std::vector<std::string> errors;
+    bool elsewhere = false;
+    const int id = Log::subscribe([&](const std::string& message, const std::string&, LogLevel level) {
+        if (level != LogLevel::Error) return;
+        errors.push_back(message);
+        elsewhere = elsewhere || std::this_thread::get_id() != here;
+    });
+    engine.frame(1.0f / 60, input);
+    ASSERT_TRUE(device->readPixels());
+    // Past what any framebuffer may be: the screen's can't be made.
+    engine.setScreenSize(1 << 20, 8);
+    for (int i = 0; i < 3; ++i)
+        engine.frame(1.0f / 60, input);
+    renderer.finish();
+    Log::unsubscribe(id);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("The renderer stopped: the screen framebuffer is incomplete"), std::string::npos)
+        << errors[0];
+    EXPECT_FALSE(elsewhere) << "logged on the render thread";
+    engine.setRenderDevice(nullptr);
+    engine.quit();
 }
 
 TEST_F(GlFixture, FrameFollowsTheScreenSizeAndCachesLetGoOfFreedResources) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/gl/GlApi.h"
+#include "backend/gl/GlRenderer.h"
 #include "backend/gl/Renderer.h"
 #include "backend/sdl/WindowApp.h"
 #include "backend/sdl/WindowPlacement.h"
@@ -312,16 +313,17 @@ std::vector<std::uint8_t> rgbOf(const tv::Texture2D& t) {
     return rgb;
 }
 
-/// In a child process: a window renderer draws a frame whose left half is red and right half blue, at the
-/// window's size and at half of it, and what the window shows is compared with the frame. Exit status 0
-/// when it matches; else the number of the check that failed.
-int drawAndLookAtTheWindow() {
+/// In a child process: a window renderer (drawing on the calling thread, or on its render thread as the
+/// game's window does) draws a frame whose left half is red and right half blue, at the window's size and
+/// at half of it, and what the window shows is compared with the frame. Exit status 0 when it matches; else
+/// the number of the check that failed.
+int drawAndLookAtTheWindow(bool renderThread) {
     constexpr int kW = 64, kH = 48;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 10;
     tv::gl::requestWindowAttributes();
     SDL_Window* window = SDL_CreateWindow("Torvane", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
     std::string error;
-    auto renderer = window ? tv::gl::createWindowRenderer(window, &error) : nullptr;
+    auto renderer = window ? tv::gl::createWindowRenderer(window, &error, renderThread) : nullptr;
     if (!renderer) return 11;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
@@ -348,6 +350,8 @@ int drawAndLookAtTheWindow() {
         engine.frame(1.0f / 60, tv::InputState{});
         SDL_Delay(20);
     }
+    // Once the window shows, a render thread draws and presents; reading the frame waits for it.
+    if (static_cast<tv::gl::GlRenderer&>(*renderer).renderThreadRunning() != renderThread) return 15;
     auto drawn = renderer->readPixels();
     if (!drawn || drawn->width() != kW) return 13;
     const auto frame = rgbOf(*drawn);
@@ -369,6 +373,7 @@ int drawAndLookAtTheWindow() {
         engine.frame(1.0f / 60, tv::InputState{});
         SDL_Delay(20);
     }
+    renderer->readPixels();
     const auto scaled = shownPixels(window, kW, kH);
     auto at = [&](int x, int y, int c) { return scaled[(static_cast<size_t>(y) * kW + x) * 3 + c]; };
     for (int y : {0, kH / 2, kH - 1}) {
@@ -382,15 +387,19 @@ int drawAndLookAtTheWindow() {
 } // namespace
 
 TEST_F(X11Window, TheWindowShowsTheFrameAsDrawnAndScaledToItsSize) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(drawAndLookAtTheWindow());
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    const char* what[] = {"", "the window shows another picture than the frame",
-                          "the scaled frame's left half is not red in the window",
-                          "the scaled frame's right half is not its background in the window"};
-    const int code = WEXITSTATUS(status);
-    EXPECT_EQ(code, 0) << (code > 0 && code < 4 ? what[code] : "the window or the renderer did not start")
-                       << " (" << code << ")";
+    for (bool renderThread : {false, true}) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(drawAndLookAtTheWindow(renderThread));
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        const char* what[] = {"", "the window shows another picture than the frame",
+                              "the scaled frame's left half is not red in the window",
+                              "the scaled frame's right half is not its background in the window"};
+        const int code = WEXITSTATUS(status);
+        EXPECT_EQ(code, 0) << (code > 0 && code < 4 ? what[code]
+                               : code == 15         ? "the render thread did not start once the window showed"
+                                                    : "the window or the renderer did not start")
+                           << " (" << code << ", render thread " << renderThread << ")";
+    }
 }
