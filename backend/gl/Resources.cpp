@@ -310,7 +310,18 @@ GLuint GlRenderer::atlasTexture(int page) {
 
 Target* GlRenderer::renderTextureTarget(const std::shared_ptr<RenderTexture>& rt) {
     GpuRenderTexture& g = renderTextures_[rt.get()];
-    if (g.target.fbo && (g.source.expired() || g.source.lock() != rt)) g.target.release();
+    if (g.target.fbo && (g.source.expired() || g.source.lock() != rt)) {
+        // Textures showing the old framebuffer's colour must not keep the freed name. (A frame with a
+        // render texture's camera is drawn while the game waits, so they may be uploaded again from their
+        // pixels.)
+        for (auto& [key, t] : textures_)
+            if (t.borrowed && t.tex == g.target.color) {
+                t.tex = 0;
+                t.borrowed = false;
+                t.version = 0;
+            }
+        g.target.release();
+    }
     g.source = rt;
     if (!g.target.ensure(rt->width, rt->height, GL_RGBA8, true)) return nullptr;
     return &g.target;
@@ -349,15 +360,13 @@ void GlRenderer::sweepCaches() {
         }
     }
     for (auto it = renderTextures_.begin(); it != renderTextures_.end();) {
-        if (it->second.source.expired()) {
-            GLuint color = it->second.target.color;
-            // Textures borrowing this framebuffer's colour must not keep the freed name.
-            for (auto& [key, t] : textures_)
-                if (t.borrowed && t.tex == color) {
-                    t.tex = 0;
-                    t.borrowed = false;
-                    t.version = 0;
-                }
+        // A framebuffer whose colour a texture still shows stays until that texture goes: the texture
+        // holds the pixels read back from it, and the frame being gathered may already name it.
+        const GLuint color = it->second.target.color;
+        const bool shown = std::any_of(textures_.begin(), textures_.end(), [&](const auto& e) {
+            return e.second.borrowed && e.second.tex == color && !e.second.source.expired();
+        });
+        if (it->second.source.expired() && !shown) {
             it->second.target.release();
             it = renderTextures_.erase(it);
         } else {
