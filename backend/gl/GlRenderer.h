@@ -597,7 +597,8 @@ private:
     /// What the GPU holds or is about to (from the frames handed over), as the gathering thread counts:
     /// each mesh's version, each texture's version and filtering, each glyph page's version.
     std::unordered_map<const Mesh*, std::pair<std::weak_ptr<Mesh>, std::uint64_t>> sentMeshes_;
-    std::unordered_map<const Texture2D*, std::tuple<std::weak_ptr<Texture2D>, std::uint64_t, bool>> sentTextures_;
+    std::unordered_map<const Texture2D*, std::tuple<std::weak_ptr<Texture2D>, std::uint64_t, bool>>
+        sentTextures_;
     std::vector<std::uint64_t> sentPages_;
     int sentSweep_ = 0;
 

@@ -1219,8 +1219,7 @@ void GlRenderer::markCleared() {
     if (drawingTracked()) markDrawnPixels(0, 0, drawn_.width, drawn_.height);
 }
 
-bool GlRenderer::backdropCovers(const MeshItem& item, const View& v, const Target& draw,
-                                const int rect[4]) {
+bool GlRenderer::backdropCovers(const MeshItem& item, const View& v, const Target& draw, const int rect[4]) {
     const GpuMesh* mesh = gpuMesh(item.mesh);
     if (rect[2] <= 0 || rect[3] <= 0 || item.material.transparent() || item.ghostAlpha > 0 || !mesh ||
         mesh->vertexCount != 4 || mesh->sourceIndexCount != 6)
@@ -1871,7 +1870,8 @@ std::unique_ptr<RenderDevice> createOffscreenRenderer(int width, int height, std
     return createOffscreenRendererWith(OffscreenMethod::Auto, width, height, error);
 }
 
-std::unique_ptr<RenderDevice> createWindowRenderer(SDL_Window* window, std::string* error, bool renderThread) {
+std::unique_ptr<RenderDevice> createWindowRenderer(SDL_Window* window, std::string* error,
+                                                   bool renderThread) {
     std::string e;
     auto ctx = createWindowContext(window, &e);
     if (!ctx) {

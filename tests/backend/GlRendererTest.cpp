@@ -945,7 +945,8 @@ TEST(GlRenderThread, DrawsTheFramesTheCallingThreadDraws) {
         preview.setActive(false);
 
         for (int i = 0; i < kFrames; ++i) {
-            box.transform().setRotation(glm::angleAxis(glm::radians(7.0f * i), glm::normalize(Vec3{1, 2, 0})));
+            box.transform().setRotation(
+                glm::angleAxis(glm::radians(7.0f * i), glm::normalize(Vec3{1, 2, 0})));
             holder.transform().setRotation(glm::angleAxis(glm::radians(40.0f * i), Vec3{0, 0, 1}));
             label.text = "Frame " + std::to_string(i);
             if (i == 20) { // changed in place
