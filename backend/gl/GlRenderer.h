@@ -277,7 +277,9 @@ public:
     /// Compiles the programs and makes the fixed resources; false with `*error` set on failure.
     bool initialise(std::string* error);
 
-    /// Gathers the frame, then draws it (or hands it to the render thread).
+    /// Gathers the frame, then draws it (or hands it to the render thread). A window's frame that is not
+    /// for the screen (Engine::frameForTheScreen) is not drawn: a warm-up pass is kept and drawn off screen
+    /// after the next frame shown, before the one after it.
     void render(Engine& engine) override;
     std::shared_ptr<Texture2D> readPixels() override;
     /// Copies what the frame's drawing reads of the engine's scene into `frame` (lays out the canvases,
@@ -590,6 +592,11 @@ private:
     static constexpr size_t kAtlasBudget = 48u << 20;
     FontLibrary fonts_;
 
+    /// A window's warm-up pass, gathered and not drawn (render): drawn off screen once a frame has been
+    /// shown since (heldDue_).
+    FrameSnapshot held_;
+    bool holding_ = false, heldDue_ = false;
+    void drawHeldFrame();
     /// The frames render() gathers (in turn, with a render thread), and the frame being drawn.
     FrameSnapshot frames_[2];
     int filling_ = 0;

@@ -410,11 +410,30 @@ void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObj
 void GlRenderer::render(Engine& engine) {
     reportFromRenderThread();
     if (failed_ || !ready_) return;
+    if (windowed_ && !engine.frameForTheScreen()) {
+        // The window goes on showing what it showed (nothing, at start: it opens hidden and shows with its
+        // first frame), so the frame is not drawn now. The start scene's one frame is replaced at the start
+        // of the next; a frame that only readies what later frames draw (the main scene's warm-up pass,
+        // every screen on under its loading cover) is kept and drawn off screen once the next frame has
+        // been shown: the first frame shown waits only for what it shows, and what only the held frame has
+        // on (the other screens' programs, textures, glyphs) is made while that frame is on the screen.
+        if (!engine.sceneLoadPending()) {
+            gather(engine, held_);
+            heldDue_ = false;
+            holding_ = true;
+        }
+        return;
+    }
     // A window's first frames are drawn here: the window shows with its first frame, and only the thread
     // that handles the window may show it.
     if (wantThread_ && !worker_.joinable() && context_->shown()) startRenderThread();
+    if (heldDue_) drawHeldFrame();
+    const bool held = holding_;
     FrameSnapshot& frame = frames_[filling_];
     gather(engine, frame);
+    // A held frame that emptied the glyph atlas has its old pages' textures go before anything is drawn.
+    if (held && held_.atlasCleared) frame.atlasCleared = true;
+    heldDue_ = held;
     if (!worker_.joinable()) {
         draw(frame);
         return;
@@ -430,6 +449,23 @@ void GlRenderer::render(Engine& engine) {
     }
     filling_ ^= 1;
     reportFromRenderThread();
+}
+
+void GlRenderer::drawHeldFrame() {
+    // Into the screen's target like any frame (the frame drawn next covers it), on the thread that draws,
+    // while this one waits: the meshes, textures and glyph pages it names are uploaded as it is drawn. The
+    // figures stay those of the frames drawn for the screen.
+    held_.forTheScreen = false;
+    held_.readsScene = true;
+    withContext([this] {
+        const Stats shown = stats_;
+        draw(held_);
+        const int programs = stats_.programs;
+        stats_ = shown;
+        stats_.programs = programs;
+    });
+    held_ = FrameSnapshot{}; // lets go of its meshes and textures
+    holding_ = heldDue_ = false;
 }
 
 namespace {

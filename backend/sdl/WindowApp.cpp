@@ -327,7 +327,9 @@ private:
             SDL_RenderClear(win_.clearer);
             SDL_RenderPresent(win_.clearer);
         }
-        if (vsyncActive_)
+        // A frame the window doesn't show (the start scene's, a warm-up pass under the loading cover) is not
+        // paced: the frame shown next comes as soon as it is drawn.
+        if (vsyncActive_ || (!win_.clearer && !engine.frameForTheScreen()))
             limiter_.reset();
         else
             limiter_.wait(engine.targetFrameRate());

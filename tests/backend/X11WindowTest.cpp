@@ -384,7 +384,105 @@ int drawAndLookAtTheWindow(bool renderThread) {
     return 0;
 }
 
+/// Keeps the last frame shown while `hold` is set, as the main scene's warm-up pass does.
+struct HoldFrame : tv::Component {
+    static inline bool hold = false;
+    void update() override {
+        if (hold) tv::Screen::keepShowingLastFrame();
+    }
+};
+
+/// In a child process: a window renderer (drawing on a thread of its own once the window shows, with
+/// `renderThread`) gets a frame that keeps the last one shown, with a gem on the right beside the red quad
+/// on the left, then frames with the quad alone. Exit status 0 when the held frame is not drawn, the next
+/// frame shown draws only what it shows (the window shows it, gem-less), and the gem's program is made
+/// before the frame after it, which still shows no gem; else the number of the check that failed.
+int holdAFrameWithMore(bool renderThread) {
+    constexpr int kW = 64, kH = 48;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 10;
+    tv::gl::requestWindowAttributes();
+    SDL_Window* window = SDL_CreateWindow("Torvane", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
+    std::string error;
+    auto renderer = window ? tv::gl::createWindowRenderer(window, &error, renderThread) : nullptr;
+    auto* gl = dynamic_cast<tv::gl::GlRenderer*>(renderer.get());
+    if (!gl) return 11;
+    tv::Engine engine;
+    engine.setRenderDevice(renderer.get());
+    engine.setScreenSize(kW, kH);
+    auto& camera = tv::GameObject::create("Camera");
+    camera.transform().setPosition({0, 0, 5});
+    camera.addComponent<tv::Camera>().background = {0.1f, 0.3f, 0.9f, 1};
+    camera.addComponent<HoldFrame>();
+    auto quad = [](float x0, float x1) {
+        auto m = std::make_shared<tv::Mesh>();
+        m->positions = {{x0, -20, 0}, {x1, -20, 0}, {x1, 20, 0}, {x0, 20, 0}};
+        m->normals.assign(4, {0, 0, 1});
+        m->indices = {0, 1, 2, 2, 3, 0};
+        return m;
+    };
+    auto place = [&](const char* name, float x0, float x1, tv::Shading shading) -> tv::GameObject& {
+        auto& g = tv::GameObject::create(name);
+        g.addComponent<tv::MeshFilter>().mesh = quad(x0, x1);
+        auto& r = g.addComponent<tv::MeshRenderer>();
+        r.material = std::make_shared<tv::Material>(name, shading);
+        r.material->setColor({1, 0, 0, 1});
+        return g;
+    };
+    place("Quad", -20, 0, tv::Shading::Unlit);
+    tv::GameObject& gem = place("Gem", 0.5f, 20, tv::Shading::Gem);
+    auto frame = [&] {
+        SDL_PumpEvents();
+        engine.frame(1.0f / 60, tv::InputState{});
+        gl->finish(); // the frame drawn, on whichever thread draws
+    };
+
+    HoldFrame::hold = true;
+    frame();
+    if (gl->stats().programs != 0) return 1; // the held frame was drawn
+    HoldFrame::hold = false;
+    gem.setActive(false);
+    frame();
+    // The frame shown makes its own program (and, once shown, the ones most scenes need), not the gem's:
+    // that one comes with the held frame, before the next frame.
+    const int shownPrograms = gl->stats().programs;
+    SDL_Delay(20);
+    auto drawn = renderer->readPixels();
+    if (!drawn || drawn->width() != kW) return 12;
+    const auto shown = rgbOf(*drawn);
+    // Red on the left, the background on the right.
+    const size_t right = (static_cast<size_t>(kH / 2) * kW + kW - 4) * 3;
+    if (shown[0] != 255 || shown[right] > 60 || shown[right + 2] < 200) return 2;
+    if (shownPixels(window, kW, kH) != shown) return 3;
+    frame();
+    if (gl->stats().programs != shownPrograms + 1) return 4;
+    SDL_Delay(20);
+    drawn = renderer->readPixels();
+    if (!drawn || rgbOf(*drawn) != shown || shownPixels(window, kW, kH) != shown) return 5;
+    engine.setRenderDevice(nullptr);
+    return 0;
+}
+
 } // namespace
+
+TEST_F(X11Window, AHeldFrameIsDrawnOffTheScreenAfterTheNextFrameShown) {
+    for (const bool renderThread : {false, true}) {
+        SCOPED_TRACE(renderThread ? "with a render thread" : "drawn on the game's thread");
+        const pid_t pid = fork();
+        if (pid == 0) _exit(holdAFrameWithMore(renderThread));
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        const char* what[] = {"",
+                              "the held frame was drawn",
+                              "the frame shown is not the red quad on the background",
+                              "the window shows another picture than the frame",
+                              "the gem's program was not made between the frame shown and the next",
+                              "the frame after shows what the held frame had on"};
+        const int code = WEXITSTATUS(status);
+        EXPECT_EQ(code, 0) << (code > 0 && code < 6 ? what[code] : "the window or the renderer did not start")
+                           << " (" << code << ")";
+    }
+}
 
 TEST_F(X11Window, TheWindowShowsTheFrameAsDrawnAndScaledToItsSize) {
     for (bool renderThread : {false, true}) {
