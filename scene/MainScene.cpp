@@ -514,6 +514,7 @@ void buildMainScene(const SceneOptions& options) {
 
 void prepareMainScene() {
     models::prepareModelMeshes();
+    sounds::prepareClips();
 }
 
 void registerScenes(const SceneOptions& options) {

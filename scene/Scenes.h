@@ -12,8 +12,8 @@ struct SceneOptions {
 /// Registers "StartScene" and "MainScene" with the current engine.
 void registerScenes(const SceneOptions& options);
 /// Starts the part of the main scene's making that can run ahead on a worker thread (its models' slow
-/// meshes), for an app that has other work before the scene loads (opening its window); the scene comes
-/// out the same with or without it.
+/// meshes, its sound clips), for an app that has other work before the scene loads (opening its window);
+/// the scene comes out the same with or without it.
 void prepareMainScene();
 /// Name of the scene the app loads first ("StartScene", which loads "MainScene").
 inline const char* startSceneName() {

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <mutex>
+#include <vector>
 
 namespace torvane::sounds {
 
@@ -31,9 +34,7 @@ private:
     std::uint64_t state_ = 0x2545F4914F6CDD1Dull;
 };
 
-} // namespace
-
-std::shared_ptr<tv::AudioClip> click() {
+std::shared_ptr<tv::AudioClip> makeClick() {
     auto clip = makeClip("Click", 0.03f);
     Noise noise;
     for (size_t i = 0; i < clip->samples.size(); ++i) {
@@ -44,7 +45,7 @@ std::shared_ptr<tv::AudioClip> click() {
     return clip;
 }
 
-std::shared_ptr<tv::AudioClip> chime() {
+std::shared_ptr<tv::AudioClip> makeChime() {
     auto clip = makeClip("Chime", 0.75f);
     struct Note {
         float start, frequency;
@@ -66,7 +67,7 @@ std::shared_ptr<tv::AudioClip> chime() {
     return clip;
 }
 
-std::shared_ptr<tv::AudioClip> whoosh() {
+std::shared_ptr<tv::AudioClip> makeWhoosh() {
     const float length = 0.6f;
     auto clip = makeClip("Whoosh", length);
     Noise noise;
@@ -86,7 +87,7 @@ std::shared_ptr<tv::AudioClip> whoosh() {
     return clip;
 }
 
-std::shared_ptr<tv::AudioClip> hum() {
+std::shared_ptr<tv::AudioClip> makeHum() {
     // Every partial and the wobble complete whole cycles in one second, so the loop has no seam.
     auto clip = makeClip("Hum", 1.0f);
     for (size_t i = 0; i < clip->samples.size(); ++i) {
@@ -97,6 +98,60 @@ std::shared_ptr<tv::AudioClip> hum() {
         clip->samples[i] = 0.4f * wobble * v;
     }
     return clip;
+}
+
+using Maker = std::shared_ptr<tv::AudioClip> (*)();
+constexpr Maker kMakers[] = {makeClick, makeChime, makeWhoosh, makeHum};
+enum Which { kClick, kChime, kWhoosh, kHum };
+
+/// The clips made ahead on a worker thread (prepareClips); each is handed out once, later calls make their
+/// own.
+struct Prepared {
+    std::mutex mutex;
+    std::future<std::vector<std::shared_ptr<tv::AudioClip>>> making;
+    std::vector<std::shared_ptr<tv::AudioClip>> made;
+};
+
+Prepared& prepared() {
+    static Prepared p;
+    return p;
+}
+
+std::shared_ptr<tv::AudioClip> take(Which which) {
+    Prepared& p = prepared();
+    {
+        std::lock_guard lock(p.mutex);
+        if (p.making.valid()) p.made = p.making.get();
+        if (static_cast<size_t>(which) < p.made.size() && p.made[which]) return std::move(p.made[which]);
+    }
+    return kMakers[which]();
+}
+
+} // namespace
+
+void prepareClips() {
+    Prepared& p = prepared();
+    std::lock_guard lock(p.mutex);
+    if (p.making.valid() || !p.made.empty()) return;
+    p.making = std::async(std::launch::async, [] {
+        std::vector<std::shared_ptr<tv::AudioClip>> made;
+        for (Maker make : kMakers)
+            made.push_back(make());
+        return made;
+    });
+}
+
+std::shared_ptr<tv::AudioClip> click() {
+    return take(kClick);
+}
+std::shared_ptr<tv::AudioClip> chime() {
+    return take(kChime);
+}
+std::shared_ptr<tv::AudioClip> whoosh() {
+    return take(kWhoosh);
+}
+std::shared_ptr<tv::AudioClip> hum() {
+    return take(kHum);
 }
 
 } // namespace torvane::sounds

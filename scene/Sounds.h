@@ -7,6 +7,10 @@
 
 namespace torvane::sounds {
 
+/// Starts making every clip below on a worker thread: the first call of each then takes the clip made
+/// there (the same samples), later calls make their own.
+void prepareClips();
+
 /// A short, bright tick (30 ms).
 std::shared_ptr<tv::AudioClip> click();
 /// Two rising bell notes (about 0.7 s).
