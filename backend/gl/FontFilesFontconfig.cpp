@@ -3,10 +3,26 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <mutex>
+#include <thread>
+
 namespace tv::gl {
 
 namespace {
 int gUsers = 0;
+
+/// Reads fontconfig's configuration and cache ahead (prepareFontFiles); joined before any lookup, and at
+/// exit should no lookup come.
+struct Ahead {
+    std::mutex mutex;
+    std::thread reading;
+    void wait() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (reading.joinable()) reading.join();
+    }
+    ~Ahead() { wait(); }
+};
+Ahead gAhead;
 
 /// The font file fontconfig picks for a pattern; empty if none. Destroys the pattern.
 std::string match(FcPattern* pat, int& index) {
@@ -29,7 +45,13 @@ std::string match(FcPattern* pat, int& index) {
 }
 } // namespace
 
+void prepareFontFiles() {
+    std::lock_guard<std::mutex> lock(gAhead.mutex);
+    if (!gAhead.reading.joinable()) gAhead.reading = std::thread([] { FcInit(); });
+}
+
 std::string fontFileFor(const std::string& family, bool bold, int& index) {
+    gAhead.wait();
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -38,6 +60,7 @@ std::string fontFileFor(const std::string& family, bool bold, int& index) {
 }
 
 std::string fontFileWithChar(char32_t cp, int& index) {
+    gAhead.wait();
     FcPattern* pat = FcPatternCreate();
     FcCharSet* cs = FcCharSetCreate();
     FcCharSetAddChar(cs, static_cast<FcChar32>(cp));
@@ -52,6 +75,7 @@ void fontFilesAcquire() {
 }
 
 void fontFilesRelease() {
+    gAhead.wait();
     if (--gUsers == 0) FcFini();
 }
 

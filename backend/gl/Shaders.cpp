@@ -160,6 +160,9 @@ uniform vec2 uShadowTexel;
 #if TONEMAP == 2
 uniform bool uToneMap;
 #endif
+#if ALL_INPUTS
+uniform bool uReadAllInputs;
+#endif
 vec3 shoulder(vec3 x) {
     const float k = 0.8;
     vec3 over = max(x - k, 0.0);
@@ -317,6 +320,13 @@ void main() {
 #elif TONEMAP == 2
     if (uToneMap) fragColor.rgb = shoulder(fragColor.rgb);
 #endif
+#endif
+#if ALL_INPUTS
+    // Every variant reads all of its inputs, whole: a software renderer builds a triangle-setup function for
+    // each layout of a fragment shader's inputs, and this way one serves every mesh variant. The branch is
+    // never taken (uReadAllInputs is never set), so the colour stays as shaded above.
+    if (uReadAllInputs)
+        fragColor += vec4(vWorldPos + vNormal + vObjectPos, vUV.x + vUV.y) + vColor + vLightPos;
 #endif
 }
 )";

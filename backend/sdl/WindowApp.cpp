@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "backend/gl/FontFiles.h"
 #include "backend/gl/Renderer.h"
 #include "backend/sdl/DesktopSystem.h"
 #include "backend/sdl/EventInput.h"
@@ -358,6 +359,8 @@ private:
 } // namespace
 
 int runWindowApp(const WindowOptions& options, SessionSetup setup) {
+    // The fonts' configuration is read while the window system and the driver start.
+    gl::prepareFontFiles();
     if (!startSdl(options)) return 1;
     {
         // The store first: the last window's place, size and full screen come from it.

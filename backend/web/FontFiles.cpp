@@ -14,6 +14,8 @@ std::string fontFileWithChar(char32_t, int& index) {
     return "/fonts/DejaVuSans.ttf";
 }
 
+void prepareFontFiles() {}
+
 void fontFilesAcquire() {}
 void fontFilesRelease() {}
 
