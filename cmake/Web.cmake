@@ -36,8 +36,10 @@ endfunction()
 
 torvane_sources(core_srcs engine game stage catalogue presentation services scene report backend/gl backend/sdl
   backend/headless backend/web)
-# Desktop-only pieces: the OpenGL/EGL contexts, fontconfig, the window loop.
+# Desktop-only pieces: the OpenGL/EGL contexts, fontconfig, the window loop, the leaderboard client's HTTP
+# module (the page's requests are the browser's fetch).
 list(FILTER core_srcs EXCLUDE REGEX "/backend/gl/Context\\.cpp$|/backend/gl/FontFilesFontconfig\\.cpp$")
+list(FILTER core_srcs EXCLUDE REGEX "/engine/http/")
 list(FILTER core_srcs EXCLUDE REGEX "/backend/sdl/(WindowApp|WindowScreen|FrameLimiter|X11Screen)\\.cpp$")
 
 add_library(torvane_web_core STATIC ${core_srcs})

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -16,7 +17,11 @@
 #include <emscripten.h>
 #include <map>
 #else
-#include <httplib.h>
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "engine/http/HttpTransport.h"
 #endif
 
 #include "engine/Engine.h"
@@ -194,22 +199,35 @@ private:
         }
     }
     static void perform(const std::string& url, Call& c) {
-        try {
-            httplib::Client client(url);
-            client.set_connection_timeout(3);
-            client.set_read_timeout(15);
-            client.set_write_timeout(10);
-            httplib::Headers headers;
-            if (!c.token.empty()) headers.emplace("Authorization", "Bearer " + c.token);
-            httplib::Result r = c.method == "POST" ? client.Post(c.path, headers, c.body, "application/json")
-                                                   : client.Get(c.path, headers);
-            if (r) {
-                c.status = r->status;
-                c.answer = r->body;
-            }
-        } catch (const std::exception&) {
-            c.status = 0; // a URL the client can't use: as good as no answer
+        static const http::Perform transport = loadTransport();
+        if (!transport) return; // no answer
+        std::string answer;
+        c.status = transport(url.c_str(), c.method.c_str(), c.path.c_str(), c.token.c_str(), c.body.c_str(),
+                             &answer);
+        if (c.status != 0) c.answer = std::move(answer);
+    }
+    /// The transport module, loaded with the first request (on this thread): next to the program (a build
+    /// tree), in ../lib/torvane/modules from it (installed), else wherever the program's library path finds
+    /// it. Without it (said on standard error once) no request has an answer, as without a network.
+    static http::Perform loadTransport() {
+        std::vector<std::string> places;
+        std::error_code ec;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            places.push_back((program.parent_path() / http::kModuleFile).string());
+            places.push_back((program.parent_path() / "../lib/torvane/modules" / http::kModuleFile).string());
         }
+        places.push_back(http::kModuleFile);
+        std::string why;
+        for (const std::string& place : places) {
+            if (void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                if (void* f = dlsym(module, http::kPerformSymbol)) return reinterpret_cast<http::Perform>(f);
+                dlclose(module);
+            }
+            if (const char* e = dlerror()) why = e;
+        }
+        std::fprintf(stderr, "The leaderboard client's HTTP module can't be loaded: %s\n", why.c_str());
+        return nullptr;
     }
 
     std::mutex mutex_;

@@ -28,7 +28,15 @@ exec_of() { sed -n 's/^Exec=//p' "$1" | head -n1 | sed 's/ %[a-zA-Z]//g'; }
 check_tree() {
   local usr=$1/usr
   [ -x "$usr/bin/torvane" ] || fail "no executable $usr/bin/torvane"
+  # The leaderboard client's HTTP module, where the program looks for it (../lib/torvane/modules).
+  local http=$usr/lib/torvane/modules/libtorvane-http.so
+  [ -f "$http" ] || fail "no HTTP module $http"
+  nm -D --defined-only "$http" 2>/dev/null | grep -qw torvane_http_perform || fail "$http exports no torvane_http_perform"
+  # The program loads it with its first request (a sign-in, to a port where nobody answers).
   local got
+  got=$(echo "frames 30" | ASAN_OPTIONS=detect_leaks=0 "$usr/bin/torvane" sim --data-dir "$work/sim-$RANDOM" \
+    --server http://127.0.0.1:9 2>&1)
+  case "$got" in *"HTTP module"*) fail "the installed program can't load its HTTP module: $got" ;; esac
   got=$("$usr/bin/torvane" --version 2>&1)
   [ "$got" = "torvane $version" ] || fail "torvane --version printed '$got', expected 'torvane $version'"
   for edition in Pro Designer; do
