@@ -1092,6 +1092,19 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const CameraState& cam, const 
             return copy;
         }
         const bool withShadow = !(shadowChanging && canSplit);
+        if (backdrop_.fbo && draw.depth &&
+            (backdrop_.format != draw.format || backdrop_.width != draw.width || backdrop_.height != draw.height)) {
+            // Another kind of target (an HDR frame after a plain one, or the other way round): the picture
+            // is made again. A software renderer lets go of a freed picture's pixels only at the next clear
+            // through the depth buffer it shared, so the old one goes first and that clear comes before the
+            // new one is made; otherwise both are held for a moment (3 MB each at 768 x 1024, the most
+            // memory of the session). The depth cleared here is cleared again with the new picture.
+            backdrop_.release();
+            glBindFramebuffer(GL_FRAMEBUFFER, draw.fbo);
+            glDisable(GL_SCISSOR_TEST);
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
         // Drawn with the target's own depth buffer: the camera's clear (to a colour) clears it next.
         if (!backdrop_.ensureSharingDepth(draw.width, draw.height, draw.format, draw)) return copy;
         ++backdropPicture_;
