@@ -347,6 +347,7 @@ TEST_F(GlFixture, AKeptBackdropShowsWhatDrawingItWouldAndFollowsEveryChange) {
     struct Case {
         const char* what;
         std::function<void()> change;
+        int hdrFrames = 0; ///< of the frame after the change
     } cases[] = {
         {"nothing", [] {}},
         {"the caster moved",
@@ -381,6 +382,17 @@ TEST_F(GlFixture, AKeptBackdropShowsWhatDrawingItWouldAndFollowsEveryChange) {
          [&] {
              camera->background = {0.5f, 0.1f, 0.1f, 1};
          }},
+        // The kept picture takes the target's format: made again in the HDR frame's, then in the screen's.
+        {"the caster glowing (an HDR frame)",
+         [&] {
+             camera->allowHDR = true;
+             caster.getComponent<MeshRenderer>()->material->setColor("_EmissionColor", {0.6f, 0.3f, 0.1f, 1});
+         },
+         1},
+        {"the glow gone (a plain frame)",
+         [&] {
+             caster.getComponent<MeshRenderer>()->material->setColor("_EmissionColor", {0, 0, 0, 1});
+         }},
     };
     for (const Case& c : cases) {
         wallRenderer.backdrop = true;
@@ -389,6 +401,7 @@ TEST_F(GlFixture, AKeptBackdropShowsWhatDrawingItWouldAndFollowsEveryChange) {
         ASSERT_EQ(gl().stats().backdropsKept, 1) << c.what << ": a scene at rest keeps its backdrop";
         c.change();
         const std::vector<std::uint8_t> kept = frame()->data();
+        EXPECT_EQ(gl().stats().hdrFrames, c.hdrFrames) << c.what;
         wallRenderer.backdrop = false;
         const std::vector<std::uint8_t> drawn = frame()->data();
         EXPECT_TRUE(kept == drawn) << c.what << ": the frame after the change differs from drawing it";
