@@ -1093,7 +1093,8 @@ GlRenderer::BackdropCopy GlRenderer::copyBackdrop(const CameraState& cam, const 
         }
         const bool withShadow = !(shadowChanging && canSplit);
         if (backdrop_.fbo && draw.depth &&
-            (backdrop_.format != draw.format || backdrop_.width != draw.width || backdrop_.height != draw.height)) {
+            (backdrop_.format != draw.format || backdrop_.width != draw.width ||
+             backdrop_.height != draw.height)) {
             // Another kind of target (an HDR frame after a plain one, or the other way round): the picture
             // is made again. A software renderer lets go of a freed picture's pixels only at the next clear
             // through the depth buffer it shared, so the old one goes first and that clear comes before the
