@@ -1509,7 +1509,7 @@ bool GlRenderer::buildMeshProgram(Program& p, int shading, int shadows, int ligh
                           (software_ ? "2"
                            : toneMap ? "1"
                                      : "0") +
-                          "\n#define ALL_INPUTS " + (software_ ? "1" : "0") + "\n";
+                          "\n#define ALL_INPUTS " + (software_ && shadows > 0 ? "1" : "0") + "\n";
     if (!p.build("mesh", shaders::meshVertex, shaders::meshFragment, defines)) return false;
     p.use();
     glUniform1i(p.loc("uTexture"), 0);

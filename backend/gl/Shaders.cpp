@@ -322,11 +322,11 @@ void main() {
 #endif
 #endif
 #if ALL_INPUTS
-    // Every variant reads all of its inputs, whole: a software renderer builds a triangle-setup function for
-    // each layout of a fragment shader's inputs, and this way one serves every mesh variant. The branch is
-    // never taken (uReadAllInputs is never set), so the colour stays as shaded above.
-    if (uReadAllInputs)
-        fragColor += vec4(vWorldPos + vNormal + vObjectPos, vUV.x + vUV.y) + vColor + vLightPos;
+    // The variants drawn with a shadow map (the backdrop, the lit kinds) read the same inputs, whole: a
+    // software renderer builds a triangle-setup function for each layout of a fragment shader's inputs, and
+    // this way one serves them all (wood's grain adds its own). The branch is never taken (uReadAllInputs is
+    // never set), so the colour stays as shaded above.
+    if (uReadAllInputs) fragColor += vec4(vWorldPos + vNormal, vUV.x + vUV.y) + vColor + vLightPos;
 #endif
 }
 )";
