@@ -122,7 +122,8 @@ public:
     std::vector<Color> colors;
     std::vector<std::uint32_t> indices;
     /// A coarser version of the same shape (same bounds, fewer triangles) that renderers may draw instead
-    /// where the mesh shows small on the screen; empty when there is none.
+    /// where the mesh shows small on the screen; empty when there is none. A motion blur's fading copies
+    /// are drawn with the last version down this chain.
     std::shared_ptr<Mesh> lowDetail;
     /// Bumped by every change, so renderers know to upload again.
     std::uint64_t version() const { return version_; }

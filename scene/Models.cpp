@@ -386,14 +386,20 @@ std::shared_ptr<tv::Mesh> weightDisc(float radius, float thickness) {
         {0, h, 0, 1},         {g - 0.03f, h, 0, 1},     {g - 0.03f, h, -0.6f, 1},  {g + 0.03f, h, 0.6f, 1},
         {g + 0.03f, h, 0, 1}, {radius - b, h, 0.2f, 1}, {radius, h - b, 1, 0.25f},
     };
-    return turnedPart(mirrored(fine), 32, mirrored(coarse), kCoarseTurnedSides, "Weight");
+    auto m = turnedPart(mirrored(fine), 32, mirrored(coarse), kCoarseTurnedSides, "Weight");
+    // Smeared copies are drawn in one flat colour, where the groove shows nothing: the coarse version
+    // without it, half the triangles, the same outline, bevel and wall.
+    const std::vector<ProfilePoint> smeared = {
+        {0, h, 0, 1}, {radius - b, h, 0.2f, 1}, {radius, h - b, 1, 0.25f}};
+    attachCoarse(*m->lowDetail, turned(mirrored(smeared), kCoarseTurnedSides, "Weight", true));
+    return m;
 }
 
 /// Appends `other` transformed by `m` to `mesh`, and to `mesh`'s coarse version (if it has one) the
-/// coarse version of `other`, or `other` itself where it has none.
+/// coarse version of `other`, or `other` itself where it has none; and so on down the coarser versions.
 void appendWithDetail(tv::Mesh& mesh, const tv::Mesh& other, const tv::Mat4& m) {
     mesh.append(other, m);
-    if (mesh.lowDetail) mesh.lowDetail->append(other.lowDetail ? *other.lowDetail : other, m);
+    if (mesh.lowDetail) appendWithDetail(*mesh.lowDetail, other.lowDetail ? *other.lowDetail : other, m);
 }
 
 tv::GameObject& weightPart(const std::string& name, tv::Transform* parent, const ShapeLook& look,
@@ -405,6 +411,14 @@ tv::GameObject& weightPart(const std::string& name, tv::Transform* parent, const
     mesh->name = "Weight";
     mesh->lowDetail = std::make_shared<tv::Mesh>();
     mesh->lowDetail->name = mesh->name;
+    // And the coarser versions one weight has below its coarse one.
+    tv::Mesh* level = mesh->lowDetail.get();
+    for (const tv::Mesh* o = one->lowDetail ? one->lowDetail->lowDetail.get() : nullptr; o;
+         o = o->lowDetail.get()) {
+        level->lowDetail = std::make_shared<tv::Mesh>();
+        level->lowDetail->name = mesh->name;
+        level = level->lowDetail.get();
+    }
     for (size_t k = first; k < look.weights.size(); k += stride) {
         tv::Mat4 at(1);
         at[3] = tv::Vec4(look.weights[k], 0, 1);

@@ -385,7 +385,10 @@ void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObj
             for (int c = 0; c < 4 && fixed; ++c)
                 fixed = glm::length(local[c] - last->second[c]) < 1e-3f;
             if (!fixed) continue;
-            const MeshRef& coarse = item.lowDetail;
+            // Smeared anyway: drawn with the mesh's coarsest version.
+            MeshRef coarse = item.lowDetail;
+            while (coarse.mesh && coarse.mesh->lowDetail && !coarse.mesh->lowDetail->indices.empty())
+                coarse = MeshRef::of(coarse.mesh->lowDetail);
             const int copies = blur->copies;
             for (int i = 1; i <= copies; ++i) {
                 const float s = static_cast<float>(i) / static_cast<float>(copies + 1); // 0 oldest, 1 now
@@ -394,9 +397,9 @@ void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObj
                               glm::rotate(Mat4(1.0f), glm::radians(-sign * spread * (1 - s)), Vec3{0, 0, 1}) *
                               local;
                 ghost.ghostAlpha = blur->opacity * s;
-                if (coarse.mesh) { // smeared anyway
+                if (coarse.mesh) {
                     ghost.mesh = coarse;
-                    ghost.lowDetail = MeshRef::of(coarse.mesh->lowDetail);
+                    ghost.lowDetail = {};
                 }
                 items.push_back(std::move(ghost));
             }

@@ -1308,6 +1308,37 @@ TEST_F(GlFixture, MotionBlurSmearsTheTurnOfMeshesThatTurnWithIt) {
         << "no smear without a motion blur";
 }
 
+TEST_F(GlFixture, MotionBlurCopiesDrawTheCoarsestVersionOfTheirMesh) {
+    basicScene();
+    camera->allowHDR = false;
+    auto& holder = GameObject::create("Holder");
+    auto& blur = holder.addComponent<MotionBlur>();
+    auto& bar = cube({1, 0, 0, 1}, Shading::Unlit);
+    bar.transform().setParent(&holder.transform(), false);
+    bar.transform().setLocalScale({1.6f, 0.25f, 0.1f});
+    bar.transform().setLocalPosition({0.8f, 0, 0});
+    // A coarse version as fine as the mesh, and below it one of two triangles.
+    auto fine = std::make_shared<Mesh>(*cubeMesh());
+    fine->lowDetail = std::make_shared<Mesh>(*fine);
+    auto coarsest = std::make_shared<Mesh>(*fine);
+    coarsest->indices.resize(6);
+    bar.getComponent<MeshFilter>()->mesh = fine;
+    auto smearedTriangles = [&] {
+        holder.transform().setLocalEulerAngles({0, 0, 0});
+        blur.degrees = 0;
+        frame();
+        holder.transform().setLocalEulerAngles({0, 0, 90});
+        blur.degrees = 90;
+        EXPECT_TRUE(frame());
+        return gl().stats().triangles;
+    };
+    const auto withCoarse = smearedTriangles();
+    fine->lowDetail->lowDetail = coarsest;
+    const auto withCoarsest = smearedTriangles();
+    const auto triangles = static_cast<long long>(fine->indices.size() / 3);
+    EXPECT_EQ(withCoarse - withCoarsest, blur.copies * (triangles - 2)) << "each copy two triangles";
+}
+
 TEST_F(GlFixture, MultisamplingSmoothsEdgesOnTheScreenAndInHdr) {
     basicScene();
     camera->background = {0, 0, 0, 1};
