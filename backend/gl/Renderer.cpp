@@ -385,9 +385,11 @@ void GlRenderer::addMotionGhosts(FrameSnapshot& frame, const std::vector<GameObj
             for (int c = 0; c < 4 && fixed; ++c)
                 fixed = glm::length(local[c] - last->second[c]) < 1e-3f;
             if (!fixed) continue;
-            // Smeared anyway: drawn with the mesh's coarsest version.
+            // Smeared anyway: drawn with the mesh's coarsest version (each one down the chain with fewer
+            // triangles, which also ends a chain that comes round again).
             MeshRef coarse = item.lowDetail;
-            while (coarse.mesh && coarse.mesh->lowDetail && !coarse.mesh->lowDetail->indices.empty())
+            while (coarse.mesh && coarse.mesh->lowDetail && !coarse.mesh->lowDetail->indices.empty() &&
+                   coarse.mesh->lowDetail->indices.size() < coarse.mesh->indices.size())
                 coarse = MeshRef::of(coarse.mesh->lowDetail);
             const int copies = blur->copies;
             for (int i = 1; i <= copies; ++i) {

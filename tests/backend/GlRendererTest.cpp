@@ -1313,14 +1313,16 @@ TEST_F(GlFixture, MotionBlurCopiesDrawTheCoarsestVersionOfTheirMesh) {
     camera->allowHDR = false;
     auto& holder = GameObject::create("Holder");
     auto& blur = holder.addComponent<MotionBlur>();
+    blur.period = 120; // 90 degrees a frame smears
+    // A bar reaching far past the frame: large on the screen, where meshes draw their fine version.
     auto& bar = cube({1, 0, 0, 1}, Shading::Unlit);
     bar.transform().setParent(&holder.transform(), false);
-    bar.transform().setLocalScale({1.6f, 0.25f, 0.1f});
-    bar.transform().setLocalPosition({0.8f, 0, 0});
+    bar.transform().setLocalScale({10, 0.25f, 0.1f});
+    bar.transform().setLocalPosition({5, 0, 0});
     // A coarse version as fine as the mesh, and below it one of two triangles.
     auto fine = std::make_shared<Mesh>(*cubeMesh());
     fine->lowDetail = std::make_shared<Mesh>(*fine);
-    auto coarsest = std::make_shared<Mesh>(*fine);
+    auto coarsest = std::make_shared<Mesh>(*cubeMesh());
     coarsest->indices.resize(6);
     bar.getComponent<MeshFilter>()->mesh = fine;
     auto smearedTriangles = [&] {
@@ -1337,6 +1339,10 @@ TEST_F(GlFixture, MotionBlurCopiesDrawTheCoarsestVersionOfTheirMesh) {
     const auto withCoarsest = smearedTriangles();
     const auto triangles = static_cast<long long>(fine->indices.size() / 3);
     EXPECT_EQ(withCoarse - withCoarsest, blur.copies * (triangles - 2)) << "each copy two triangles";
+    // A chain that comes round again ends where a version has no fewer triangles than the one before.
+    coarsest->lowDetail = fine->lowDetail;
+    EXPECT_EQ(smearedTriangles(), withCoarsest);
+    coarsest->lowDetail.reset(); // the meshes' own cycle, which would keep them
 }
 
 TEST_F(GlFixture, MultisamplingSmoothsEdgesOnTheScreenAndInHdr) {
