@@ -107,8 +107,6 @@ int runSim(const SimOptions& s) {
 }
 
 int runPlay(const PlayOptions& p) {
-    // Made while the window system and the renderer start.
-    prepareMainScene();
     tv::AppInfo::setDevelopmentBuild(p.development);
     tv::AppInfo::setDebugMessages(p.debugMessages);
     tv::social::configureServer(p.server, p.player);
@@ -119,6 +117,7 @@ int runPlay(const PlayOptions& p) {
     w.maxFrames = p.maxFrames;
     w.icon = windowIcon(64);
     w.shouldQuit = quitRequested; // Escape on the intro screen
+    w.prepare = prepareMainScene; // made while the window and the renderer start
     const bool designer = p.edition.edition == "designer";
     w.title = designer ? "Torvane Designer" : "Torvane Pro";
     w.appId = designer ? "org.torvane.Designer" : "org.torvane.Pro"; // the desktop entry's name

@@ -359,9 +359,10 @@ private:
 } // namespace
 
 int runWindowApp(const WindowOptions& options, SessionSetup setup) {
-    // The fonts' configuration is read while the window system and the driver start.
-    gl::prepareFontFiles();
     if (!startSdl(options)) return 1;
+    // The fonts' configuration is read, and the caller's work done, while the window and the driver start.
+    gl::prepareFontFiles();
+    if (options.prepare) options.prepare();
     {
         // The store first: the last window's place, size and full screen come from it.
         Session session(std::move(setup));

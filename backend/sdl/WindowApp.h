@@ -29,6 +29,10 @@ struct WindowOptions {
     int maxFrames = 0;
     /// Asked after every frame; true stops the app as closing the window does.
     std::function<bool()> shouldQuit;
+    /// Called once SDL's events and video have started, before the window opens: work that other threads
+    /// can do while the window and the driver start. SDL's start may fork a helper process (the session
+    /// bus's launcher), which must not happen while other threads are at work, so threads start here.
+    std::function<void()> prepare;
 };
 
 /// Opens the window, starts the session in it (the screen size is the drawable size in pixels) and runs
