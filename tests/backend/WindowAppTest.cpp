@@ -91,6 +91,21 @@ tv::SessionSetup setup() {
     return s;
 }
 
+/// A session whose start scene (the splash) asks for the probe's scene in its first frame, as the game's
+/// start scene does; both scenes hold an object `name` with the probe component P.
+template <class P> tv::SessionSetup splashThenProbe(const char* name) {
+    tv::SessionSetup s;
+    s.startScenes = [name] {
+        tv::scene::registerScene("Splash", [name] {
+            tv::GameObject::create("Splash").addComponent<SplashProbe>();
+            tv::GameObject::create(name).addComponent<P>();
+        });
+        tv::scene::registerScene("Probe", [name] { tv::GameObject::create(name).addComponent<P>(); });
+        tv::Engine::current().loadSceneNow("Splash");
+    };
+    return s;
+}
+
 void reset() {
     FrameProbe::frames = 0;
     FrameProbe::pressAt = -1;
@@ -161,16 +176,7 @@ TEST(WindowApp, OpensHiddenAndShowsWithTheFirstFrameOfTheSceneThatStays) {
     // frame were made and shown from the next frame on; 10 + what was seen otherwise.
     EXPECT_EQ(inChild([] {
                   ShownProbe::hiddenAtUpdate.clear();
-                  tv::SessionSetup s;
-                  s.startScenes = [] {
-                      tv::scene::registerScene("Splash", [] {
-                          tv::GameObject::create("Splash").addComponent<SplashProbe>();
-                          tv::GameObject::create("Seen").addComponent<ShownProbe>();
-                      });
-                      tv::scene::registerScene(
-                          "Probe", [] { tv::GameObject::create("Seen").addComponent<ShownProbe>(); });
-                      tv::Engine::current().loadSceneNow("Splash");
-                  };
+                  tv::SessionSetup s = splashThenProbe<ShownProbe>("Seen");
                   tv::sdl::WindowOptions o;
                   o.width = 120;
                   o.height = 200;
@@ -197,16 +203,7 @@ TEST(WindowApp, ControllersAndAudioStartOnceTheFirstFrameShowsAndControllersConn
                   if (SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                                 SDL_CONTROLLER_BUTTON_MAX, 0) < 0)
                       return 3;
-                  tv::SessionSetup s;
-                  s.startScenes = [] {
-                      tv::scene::registerScene("Splash", [] {
-                          tv::GameObject::create("Splash").addComponent<SplashProbe>();
-                          tv::GameObject::create("Pad").addComponent<PadProbe>();
-                      });
-                      tv::scene::registerScene(
-                          "Probe", [] { tv::GameObject::create("Pad").addComponent<PadProbe>(); });
-                      tv::Engine::current().loadSceneNow("Splash");
-                  };
+                  tv::SessionSetup s = splashThenProbe<PadProbe>("Pad");
                   tv::sdl::WindowOptions o;
                   o.width = 120;
                   o.height = 200;

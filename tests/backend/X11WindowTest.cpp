@@ -313,18 +313,28 @@ std::vector<std::uint8_t> rgbOf(const tv::Texture2D& t) {
     return rgb;
 }
 
+/// In a child process: SDL's video, a w x h window and its renderer (drawing on a render thread of its own
+/// with `renderThread`, as the game's window does). 0, else 10 when the video doesn't start and 11 when
+/// no window or renderer is made.
+int openWindowWithRenderer(int w, int h, bool renderThread, SDL_Window*& window,
+                           std::unique_ptr<tv::RenderDevice>& renderer) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 10;
+    tv::gl::requestWindowAttributes();
+    window = SDL_CreateWindow("Torvane", 0, 0, w, h, SDL_WINDOW_OPENGL);
+    std::string error;
+    renderer = window ? tv::gl::createWindowRenderer(window, &error, renderThread) : nullptr;
+    return renderer ? 0 : 11;
+}
+
 /// In a child process: a window renderer (drawing on the calling thread, or on its render thread as the
 /// game's window does) draws a frame whose left half is red and right half blue, at the window's size and
 /// at half of it, and what the window shows is compared with the frame. Exit status 0 when it matches; else
 /// the number of the check that failed.
 int drawAndLookAtTheWindow(bool renderThread) {
     constexpr int kW = 64, kH = 48;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 10;
-    tv::gl::requestWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow("Torvane", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
-    std::string error;
-    auto renderer = window ? tv::gl::createWindowRenderer(window, &error, renderThread) : nullptr;
-    if (!renderer) return 11;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<tv::RenderDevice> renderer;
+    if (int failed = openWindowWithRenderer(kW, kH, renderThread, window, renderer)) return failed;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     if (dw != kW || dh != kH) return 12;
@@ -399,11 +409,9 @@ struct HoldFrame : tv::Component {
 /// before the frame after it, which still shows no gem; else the number of the check that failed.
 int holdAFrameWithMore(bool renderThread) {
     constexpr int kW = 64, kH = 48;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 10;
-    tv::gl::requestWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow("Torvane", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
-    std::string error;
-    auto renderer = window ? tv::gl::createWindowRenderer(window, &error, renderThread) : nullptr;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<tv::RenderDevice> renderer;
+    if (int failed = openWindowWithRenderer(kW, kH, renderThread, window, renderer)) return failed;
     auto* gl = dynamic_cast<tv::gl::GlRenderer*>(renderer.get());
     if (!gl) return 11;
     tv::Engine engine;
